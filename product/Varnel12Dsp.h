@@ -1,0 +1,36 @@
+// The Varnel-12 tube preamp engine. Plain C++17: no framework types or headers.
+#pragma once
+
+#include "../shared/qmx_dsp/qmx_dsp.h"
+
+#include <memory>
+
+namespace QMX
+{
+class Varnel12Dsp final : public BaseDsp
+{
+public:
+    // The engine keeps per-channel state in fixed arrays of this size.
+    static constexpr int maxChannels = 8;
+    static constexpr int latency = 32;
+
+    explicit Varnel12Dsp (BaseProcessor* owner);
+
+    void prepareToPlay (double newSampleRate, int newBlockSize, int numInputs, int numOutputs) override;
+    void releaseResources() override;
+    void parameterChanged (int index, float value) override;
+    void processFloat (int numSamples, const float* const* inputs, float* const* outputs) override;
+    void processDouble (int numSamples, const double* const* inputs, double* const* outputs) override;
+    void processBypassedFloat (int numSamples, const float* const* inputs, float* const* outputs) override;
+    void processBypassedDouble (int numSamples, const double* const* inputs, double* const* outputs) override;
+    double getMeterValue (int index) const override;
+
+    std::unique_ptr<DSP::CircularBuffer> upBuffer = std::make_unique<DSP::CircularBuffer>();
+    std::unique_ptr<DSP::CircularBuffer> downBuffer = std::make_unique<DSP::CircularBuffer>();
+    std::unique_ptr<DSP::CircularBuffer> dryBuffer = std::make_unique<DSP::CircularBuffer>();
+
+private:
+    template <typename Sample>
+    void delayDry (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+};
+} // namespace QMX

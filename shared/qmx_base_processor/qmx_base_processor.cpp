@@ -1,0 +1,293 @@
+#include "qmx_base_processor.h"
+
+#include "qmx_dsp.h"
+
+#include <cmath>
+#include <limits>
+
+namespace QMX
+{
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Restores a flag to its previous value when the scope ends, also on an exception.
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true, relaxed)) {}
+    ~ScopedFlag() { flag.store (previous, relaxed); }
+
+    ScopedFlag (const ScopedFlag&) = delete;
+    ScopedFlag& operator= (const ScopedFlag&) = delete;
+
+private:
+    std::atomic<bool>& flag;
+    const bool previous;
+};
+} // namespace
+
+//==============================================================================
+ParameterLink::ParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& idA, const juce::String& idB, int linkMode)
+    : valueTreeState (&state), parameterIdA (idA), parameterIdB (idB), mode (linkMode)
+{
+    state.addParameterListener (parameterIdA, this);
+    state.addParameterListener (parameterIdB, this);
+    lastValues[0].store (state.getParameter (parameterIdA)->getValue(), relaxed);
+    lastValues[1].store (state.getParameter (parameterIdB)->getValue(), relaxed);
+}
+
+ParameterLink::~ParameterLink()
+{
+    valueTreeState->removeParameterListener (parameterIdA, this);
+    valueTreeState->removeParameterListener (parameterIdB, this);
+}
+
+void ParameterLink::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    auto* changed = valueTreeState->getParameter (parameterID);
+    const auto x = changed->convertTo0to1 (newValue);
+    const auto s = parameterID == parameterIdA ? 0 : 1;
+
+    if (updating.load (relaxed) || ! enabled.load (relaxed))
+    {
+        lastValues[(size_t) s].store (x, relaxed);
+        return;
+    }
+
+    const ScopedFlag scopedUpdating (updating);
+
+    auto* other = valueTreeState->getParameter (s == 0 ? parameterIdB : parameterIdA);
+    const auto d = x - lastValues[(size_t) s].load (relaxed);
+    const auto y = other->getValue();
+
+    float target = x;
+    if (mode == sameDirection)
+        target = y + d;
+    else if (mode == opposite)
+        target = y - d;
+
+    lastValues[(size_t) s].store (x, relaxed);
+
+    other->beginChangeGesture();
+    other->setValueNotifyingHost (target);
+    other->endChangeGesture();
+}
+
+//==============================================================================
+bool sameSampleRate (double a, double b) noexcept
+{
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= std::numeric_limits<double>::min()
+        || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+BaseProcessor::BaseProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr)
+{
+}
+
+BaseProcessor::~BaseProcessor() = default;
+
+const juce::String BaseProcessor::getName() const { return "Varnel-12"; }
+bool BaseProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double BaseProcessor::getTailLengthSeconds() const { return 0.0; }
+bool BaseProcessor::acceptsMidi() const { return false; }
+bool BaseProcessor::producesMidi() const { return false; }
+bool BaseProcessor::isMidiEffect() const { return false; }
+bool BaseProcessor::hasEditor() const { return true; }
+void BaseProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* BaseProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void BaseProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    if (lastSampleRate.load (relaxed) == 0.0)
+        suppressProgramChange.store (true, relaxed);
+    else if (! sameSampleRate (sampleRate, lastSampleRate.load (relaxed))
+             || maximumBlockSize != lastBlockSize.load (relaxed)
+             || numInputs != lastNumInputs.load (relaxed)
+             || numOutputs != lastNumOutputs.load (relaxed))
+        forceParameterUpdate.store (true, relaxed);
+
+    lastSampleRate.store (sampleRate, relaxed);
+    lastBlockSize.store (maximumBlockSize, relaxed);
+    lastNumInputs.store (numInputs, relaxed);
+    lastNumOutputs.store (numOutputs, relaxed);
+
+    dsp->prepareToPlay (sampleRate, maximumBlockSize, numInputs, numOutputs);
+    setLatencySamples (dsp->latencySamples);
+}
+
+//==============================================================================
+void BaseProcessor::updateParameters() noexcept
+{
+    const auto force = forceParameterUpdate.load (relaxed);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto value = rawParameterValues[(size_t) i]->load (relaxed);
+        auto& last = lastParameterValues[(size_t) i];
+
+        if (force || std::abs ((double) last - (double) value) >= 0.0001)
+        {
+            last = value;
+            dsp->parameterChanged (i, value);
+            parameterChanged (i, value);
+        }
+    }
+
+    forceParameterUpdate.store (false, relaxed);
+}
+
+template <typename Sample>
+void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    suppressProgramChange.store (false, relaxed);
+    updateParameters();
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    if constexpr (std::is_same_v<Sample, float>)
+        dsp->processFloat (buffer.getNumSamples(), channels, channels);
+    else
+        dsp->processDouble (buffer.getNumSamples(), channels, channels);
+}
+
+template <typename Sample>
+void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    if (getLatencySamples() != 0)
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        if constexpr (std::is_same_v<Sample, float>)
+            dsp->processBypassedFloat (buffer.getNumSamples(), channels, channels);
+        else
+            dsp->processBypassedDouble (buffer.getNumSamples(), channels, channels);
+        return;
+    }
+
+    const auto numChannels = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (int c = getMainBusNumInputChannels(); c < numChannels; ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer); }
+void BaseProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { process (buffer); }
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { processBypassed (buffer); }
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { processBypassed (buffer); }
+
+//==============================================================================
+void BaseProcessor::parameterChanged (int, float) {}
+
+void BaseProcessor::setParameterValue (int index, float normalisedValue)
+{
+    auto* parameter = valueTreeState.getParameter (parameterIds[(size_t) index]);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalisedValue);
+    parameter->endChangeGesture();
+}
+
+void BaseProcessor::registerParameter (int index, const juce::String& name, float defaultPlainValue)
+{
+    rawParameterValues[(size_t) index] = valueTreeState.getRawParameterValue (name);
+    lastParameterValues[(size_t) index] = defaultPlainValue;
+    parameterIds[(size_t) index] = name;
+    ++numParameters;
+}
+
+void BaseProcessor::createFloatParameter (int index, const juce::String& name, float defaultValue,
+                                          std::function<juce::String (float, int)> valueToText,
+                                          std::function<float (const juce::String&)> textToValue,
+                                          int isMeta)
+{
+    const auto attributes = juce::AudioParameterFloatAttributes()
+                                .withMeta (isMeta != 0)
+                                .withStringFromValueFunction (std::move (valueToText))
+                                .withValueFromStringFunction (std::move (textToValue));
+
+    valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { name, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue, attributes));
+    registerParameter (index, name, defaultValue);
+}
+
+void BaseProcessor::createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex)
+{
+    valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { name, 1 }, name, choices, defaultIndex));
+    registerParameter (index, name, (float) defaultIndex);
+}
+
+//==============================================================================
+void BaseProcessor::createPresets() {}
+
+int BaseProcessor::getNumPrograms() { return numPrograms; }
+int BaseProcessor::getCurrentProgram() { return currentProgram; }
+
+int BaseProcessor::clampProgram (int index) const noexcept
+{
+    if (index >= numPrograms)
+        return numPrograms - 1;
+    return index <= 0 ? 0 : index;
+}
+
+void BaseProcessor::setCurrentProgram (int index)
+{
+    if (! suppressProgramChange.load (relaxed))
+    {
+        currentProgram = clampProgram (index);
+        const auto& preset = presets[(size_t) currentProgram];
+
+        for (int j = 0; j < preset.numValues; ++j)
+            valueTreeState.getParameter (parameterIds[(size_t) j])->setValueNotifyingHost (preset.values[(size_t) j]);
+    }
+
+    suppressProgramChange.store (false, relaxed);
+}
+
+const juce::String BaseProcessor::getProgramName (int index)
+{
+    return presets[(size_t) clampProgram (index)].name;
+}
+
+void BaseProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+        return;
+
+    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    return ! input.isDisabled() && ! output.isDisabled()
+        && input.size() <= 2 && output.size() <= 2
+        && input == output;
+}
+} // namespace QMX
