@@ -3,6 +3,7 @@
 // engines build, test and benchmark without the plug-in framework.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -82,5 +83,94 @@ public:
     std::vector<int> writePos;
     std::unique_ptr<CircularBuffer> retired;
 };
+
+// A second-order (or degenerate first-order) section: b0, b1, a1, b2, a2 with a0 = 1, so
+// H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2). Records are plain runs of five
+// doubles because the engine glides them coefficient by coefficient in its smoothing bank.
+using CoefficientRecord = std::array<double, 5>;
+namespace Coeff
+{
+enum Index { b0, b1, a1, b2, a2 };
+}
+
+// Transposed direct form II with the 2-double state z1, z2.
+inline double processRecord (const double* record, double* state, double x) noexcept
+{
+    const auto y = record[Coeff::b0] * x + state[0];
+    state[0] = record[Coeff::b1] * x - record[Coeff::a1] * y + state[1];
+    state[1] = record[Coeff::b2] * x - record[Coeff::a2] * y;
+    return y;
+}
+
+// The same form for a first-order record (b2 = a2 = 0), which needs only z1.
+inline double processFirstOrder (const double* record, double& z1, double x) noexcept
+{
+    const auto y = record[Coeff::b0] * x + z1;
+    z1 = record[Coeff::b1] * x - record[Coeff::a1] * y;
+    return y;
+}
+
+// Swaps numerator and denominator, so a cut designed as a boost is its exact inverse.
+void invert (double* record) noexcept;
+
+enum class PrototypeFilterType
+{
+    HighPass1 = 2,
+    LowShelf1 = 3,
+    HighShelf1 = 4,
+    AllPass1 = 5,
+    LowPass = 6,
+    HighPass = 7,
+    BandPass = 8,
+    Notch = 9,
+    AllPass = 10,
+    LowShelf = 11,
+    HighShelf = 12,
+    Peak = 13
+};
+
+// Cookbook designs; gain is linear. The frequency is held below 0.995 of Nyquist so that
+// every design stays stable at any sample rate.
+void prototype (double* record, PrototypeFilterType type, double sampleRate, double frequency, double q, double gain) noexcept;
+
+// Designs matched to the analog prototype up to Nyquist, where the cookbook forms cramp:
+// LowPass, HighPass, HighShelf (gain >= 1) and Peak. Other types go to `prototype`.
+void prewarped (double* record, PrototypeFilterType type, double sampleRate, double frequency, double q, double gain) noexcept;
+
+// Parameters g, R, m_hp, m_bp, m_lp of the trapezoidal state-variable filter that has the
+// record's response. Unlike the record, it tolerates its coefficients gliding sample by
+// sample, which is how the engine moves the input network.
+using StateVariableParameters = std::array<double, 5>;
+namespace Svf
+{
+enum Index { g, R, mHp, mBp, mLp };
+}
+
+void toStateVariable (const double* record, double* parameters) noexcept;
+
+// One sample of the state-variable filter with states s1, s2.
+inline double processStateVariable (const double* parameters, double* state, double u) noexcept
+{
+    const auto g = parameters[Svf::g];
+    const auto r2 = 2.0 * parameters[Svf::R];
+    const auto hp = (u - (g + r2) * state[0] - state[1]) / (1.0 + r2 * g + g * g);
+    const auto bp = g * hp + state[0];
+    const auto lp = g * bp + state[1];
+    state[0] += 2.0 * g * hp;
+    state[1] += 2.0 * g * bp;
+    return parameters[Svf::mHp] * hp + parameters[Svf::mBp] * bp + parameters[Svf::mLp] * lp;
+}
+
+// Linear-phase oversampling filters for factor L = 1, 2 or 4: the interpolator as L phases of
+// 33 taps (phase-major, rows beyond L untouched) and the decimator as 32 L + 1 taps (the rest
+// untouched). Each delays by 16 base-rate samples, so the round trip matches the 32-sample
+// dry delay. The interpolator carries the factor L that zero-stuffing takes away.
+constexpr int maxOversampling = 4;
+constexpr int interpolatorTaps = 33;
+constexpr int maxDecimatorTaps = 32 * maxOversampling + 1;
+
+void designResamplingFilters (int factor,
+                              double (&upCoeffs)[maxOversampling][interpolatorTaps],
+                              double (&downCoeffs)[maxDecimatorTaps]) noexcept;
 } // namespace DSP
 } // namespace QMX
