@@ -277,7 +277,30 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return;
 
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepParametersMissingFrom (restored);
+    valueTreeState.replaceState (restored);
+}
+
+// The value tree state would give a parameter that the restored text lacks a child without a
+// value and reset it to its default; the parameter keeps its value instead, and the next save
+// writes it again.
+void BaseProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
+{
+    juce::StringArray missing;
+    for (int i = 0; i < numParameters; ++i)
+        if (! restored.getChildWithProperty ("id", parameterIds[(size_t) i]).isValid())
+            missing.add (parameterIds[(size_t) i]);
+
+    missing.sort (false);
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", valueTreeState.getRawParameterValue (id)->load (relaxed), nullptr);
+        restored.appendChild (child, nullptr);
+    }
 }
 
 //==============================================================================

@@ -121,6 +121,7 @@ public:
 
 private:
     int clampProgram (int index) const noexcept;
+    void keepParametersMissingFrom (juce::ValueTree& restored) const;
     void registerParameter (int index, const juce::String& name, float defaultPlainValue);
 
     template <typename Sample>

@@ -1,0 +1,119 @@
+#include "recording_dsp.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Index = QMX::Varnel12Processor::ParameterIndex;
+
+struct HostValues final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.push_back (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+
+    std::vector<int> indices;
+    int gestures = 0;
+};
+
+// A processor that has run a block, so program changes apply at once.
+std::unique_ptr<QMX::Varnel12Processor> runningProcessor()
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    processSilentBlock (*processor);
+    return processor;
+}
+} // namespace
+
+TEST (Programs, ThirteenNamedProgramsWithClampedLookup)
+{
+    auto processor = makeProcessor();
+    const char* names[] = { "Default", "Dense Vocals", "VintageVocals", "Harsh Vocals", "Brass On Top",
+                            "Smooth Organ", "Screamy Rhodes", "Fresh Drums", "Crushed Drums", "Grumpy Bass",
+                            "Hitville Bass", "Buss Heating", "Buss Revival" };
+
+    ASSERT_EQ (processor->getNumPrograms(), 13);
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_EQ (processor->getProgramName (i), names[i]);
+        EXPECT_EQ (processor->presets[(size_t) i].index, i);
+        EXPECT_EQ (processor->presets[(size_t) i].numValues, 11);
+    }
+
+    EXPECT_EQ (processor->getProgramName (99), "Buss Revival");
+    EXPECT_EQ (processor->getProgramName (-5), "Default");
+    processor->changeProgramName (3, "x");
+    EXPECT_EQ (processor->getProgramName (3), "Harsh Vocals");
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+}
+
+TEST (Programs, SelectingAProgramSetsEveryParameter)
+{
+    auto processor = runningProcessor();
+    processor->setCurrentProgram (5);
+
+    EXPECT_EQ (processor->getCurrentProgram(), 5);
+    EXPECT_EQ (parameterAt (*processor, Index::tube).getCurrentValueAsText(), "Tube C");
+    EXPECT_EQ (parameterAt (*processor, Index::micLine).getCurrentValueAsText(), "Line");
+    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.340996f);
+    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::output).getValue(), 0.33582f);
+
+    processor->setCurrentProgram (0);
+    EXPECT_EQ (parameterAt (*processor, Index::phase).getCurrentValueAsText(), "Out");
+    EXPECT_EQ (parameterAt (*processor, Index::micLine).getCurrentValueAsText(), "Mic");
+
+    processor->setCurrentProgram (40);
+    EXPECT_EQ (processor->getCurrentProgram(), 12);
+    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::treble).getValue(), 0.66582f);
+    EXPECT_EQ (parameterAt (*processor, Index::tube).getCurrentValueAsText(), "Tube B");
+}
+
+TEST (Programs, TheFirstChangeAfterCreationOrFirstPreparationIsSwallowed)
+{
+    for (const bool prepareFirst : { false, true })
+    {
+        auto processor = makeProcessor();
+        if (prepareFirst)
+            processor->prepareToPlay (44100.0, 128);
+
+        processor->setCurrentProgram (3);
+        EXPECT_EQ (processor->getCurrentProgram(), 0) << prepareFirst;
+        EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.5f) << prepareFirst;
+
+        processor->setCurrentProgram (3);
+        EXPECT_EQ (processor->getCurrentProgram(), 3) << prepareFirst;
+        EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.343164f) << prepareFirst;
+    }
+}
+
+TEST (Programs, HostHearsEveryValueInIndexOrderWithoutGestures)
+{
+    auto processor = runningProcessor();
+    HostValues host;
+    processor->addListener (&host);
+
+    processor->setCurrentProgram (1);
+    EXPECT_EQ (host.indices, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ (host.gestures, 0);
+    processor->removeListener (&host);
+}
+
+TEST (Programs, ReachTheEngineAtTheNextBlock)
+{
+    RecordingDsp* dsp = nullptr;
+    auto processor = makeRecordingProcessor (dsp);
+    processor->prepareToPlay (48000.0, 64);
+    processSilentBlock (*processor);
+
+    processor->setCurrentProgram (2);
+    EXPECT_TRUE (dsp->changes.empty());
+    processSilentBlock (*processor);
+
+    using Change = std::pair<int, float>;
+    const std::vector<Change> expected { { Index::micLine, 0.0f }, { Index::tube, 1.0f },
+                                         { Index::bias, 0.0f }, { Index::bass, 0.337715f }, { Index::mid, 0.821289f },
+                                         { Index::treble, 0.164473f }, { Index::input, 1.0f }, { Index::output, 0.501997f } };
+    EXPECT_EQ (dsp->changes, expected);
+}
