@@ -21,9 +21,11 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
 
         const auto channels = std::clamp (std::min (numInputs, numOutputs), 0, maxChannels);
         DSP::CircularBuffer::realloc (dryBuffer, channels, latency);
+        meter.design (newSampleRate);
     }
 
     dryBuffer->clear();
+    meter.reset();
 }
 
 void Varnel12Dsp::releaseResources() {}
@@ -68,6 +70,6 @@ void Varnel12Dsp::processBypassedDouble (int numSamples, const double* const* in
 
 double Varnel12Dsp::getMeterValue (int) const
 {
-    return 0.0;
+    return powerOn.load (std::memory_order_relaxed) ? meter.reading() : 0.0;
 }
 } // namespace QMX

@@ -44,6 +44,9 @@ public:
 
 namespace DSP
 {
+// Engines hold per-channel state in fixed arrays of this many channels.
+constexpr int maxChannels = 8;
+
 // Multi-channel mirrored ring: every sample is stored twice, `length` apart, so the `length`
 // most recent samples of a channel always lie contiguous in memory (filters read them as a
 // plain array). With p the next write position, data[c][p + length - k] is the sample pushed

@@ -1,0 +1,48 @@
+// The VU meter's ballistics: the rectified tap signal through a slow, over-damped two-pole
+// low-pass, so the needle rises and falls like a moving-coil meter without overshoot.
+#pragma once
+
+#include "../shared/qmx_dsp/qmx_dsp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace QMX
+{
+class VuMeter
+{
+public:
+    // +14.5 dB from the mixed output to the tap: a sine of peak 0.2959 reads 1.0.
+    static constexpr double tapGain = 5.3088444423098835;
+
+    void design (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    // One base-rate sample of the tap. Direct form I, so that the fed-back output can be held
+    // to full scale: after a loud burst the needle leaves the peg at its normal rate.
+    void update (double candidate) noexcept
+    {
+        const auto x = std::abs (candidate);
+        const auto* r = meterLowpass.data();
+        const auto y = r[DSP::Coeff::b0] * x + r[DSP::Coeff::b1] * meterX1 + r[DSP::Coeff::b2] * meterX2
+                     - r[DSP::Coeff::a1] * meterY1 - r[DSP::Coeff::a2] * meterY2;
+        meterY2 = meterY1;
+        meterY1 = fullScale (y);
+        meterX2 = meterX1;
+        meterX1 = x;
+        meterValue.store (y, std::memory_order_relaxed);
+    }
+
+    // For the editor's thread: 0 to 1, and 0 for a reading that is not a number.
+    double reading() const noexcept { return fullScale (meterValue.load (std::memory_order_relaxed)); }
+
+    DSP::CoefficientRecord meterLowpass { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    double meterX1 = 0.0, meterX2 = 0.0, meterY1 = 0.0, meterY2 = 0.0;
+    std::atomic<double> meterValue { 0.0 };
+
+private:
+    // Written so that a non-finite value lands on 0 and the meter recovers from it.
+    static double fullScale (double y) noexcept { return y > 0.0 ? std::min (y, 1.0) : 0.0; }
+};
+} // namespace QMX
