@@ -1,0 +1,303 @@
+// End-to-end tests of the built varnel12-render on small generated files.
+#include "Varnel12Processor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    std::string out, err;
+};
+
+std::string slurp (const juce::File& file)
+{
+    return file.loadFileAsString().toStdString();
+}
+
+struct Audio
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+};
+
+class Renderer : public ::testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile ("varnel12-render-test");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        formats.registerBasicFormats();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    Result run (const std::string& arguments, const std::string& limits = "")
+    {
+        const auto out = folder.getChildFile ("stdout.txt");
+        const auto err = folder.getChildFile ("stderr.txt");
+        const auto command = limits + "cd '" + folder.getFullPathName().toStdString() + "' && '" + VARNEL12_RENDER + "' " + arguments
+                             + " > '" + out.getFullPathName().toStdString() + "' 2> '" + err.getFullPathName().toStdString() + "'";
+        const auto status = std::system (("/bin/sh -c \"" + juce::String (command).replace ("\"", "\\\"").toStdString() + "\"").c_str());
+        Result result { WEXITSTATUS (status), slurp (out), slurp (err) };
+        out.deleteFile();
+        err.deleteFile();
+        return result;
+    }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    // Distinct content per channel and sample: a ramp-modulated sine with a click.
+    void write (const char* name, int channels, int length, double sampleRate = 44100.0, int bits = 24)
+    {
+        juce::AudioBuffer<float> buffer (channels, length);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, (float) (0.5 * std::sin (0.01 * i * (c + 1)) * i / length + (i == length / 3 ? 0.3 : 0.0)));
+
+        auto* format = formats.findFormatForFileExtension (file (name).getFileExtension());
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+            new juce::FileOutputStream (file (name)), sampleRate, (unsigned int) channels, bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    }
+
+    Audio read (const char* name)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (name)));
+        Audio audio;
+        if (reader == nullptr)
+            return audio;
+        audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+        audio.sampleRate = reader->sampleRate;
+        audio.bits = (int) reader->bitsPerSample;
+        audio.isFloat = reader->usesFloatingPointData;
+        return audio;
+    }
+
+    // The largest difference between two files of the same shape.
+    float difference (const char* a, const char* b)
+    {
+        const auto x = read (a), y = read (b);
+        EXPECT_EQ (x.buffer.getNumChannels(), y.buffer.getNumChannels());
+        EXPECT_EQ (x.buffer.getNumSamples(), y.buffer.getNumSamples());
+        EXPECT_EQ (x.sampleRate, y.sampleRate);
+        float largest = 0.0f;
+        for (int c = 0; c < std::min (x.buffer.getNumChannels(), y.buffer.getNumChannels()); ++c)
+            for (int i = 0; i < std::min (x.buffer.getNumSamples(), y.buffer.getNumSamples()); ++i)
+                largest = std::max (largest, std::abs (x.buffer.getSample (c, i) - y.buffer.getSample (c, i)));
+        return largest;
+    }
+
+    std::vector<juce::String> filesInFolder()
+    {
+        std::vector<juce::String> names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.push_back (entry.getFile().getFileName());
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+
+    juce::AudioFormatManager formats;
+};
+
+// The state block a --save-state run wrote, read back by a fresh instance.
+std::unique_ptr<QMX::Varnel12Processor> processorFromState (const juce::File& state)
+{
+    std::unique_ptr<QMX::Varnel12Processor> processor (dynamic_cast<QMX::Varnel12Processor*> (createPluginFilter()));
+    juce::MemoryBlock block;
+    state.loadFileAsData (block);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    return processor;
+}
+
+float valueOf (QMX::Varnel12Processor& processor, int index)
+{
+    return processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index])->getValue();
+}
+
+constexpr float quantum24 = 1.0f / 8388608.0f;
+} // namespace
+
+TEST_F (Renderer, OutputIsAlignedWithTheInputAndAsLong)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+        int channels;
+        double rate;
+        const char* options;
+        bool isFloat;
+    };
+
+    const Case cases[] = {
+        { "stereo.wav", "stereo-out.wav", 2, 44100.0, "", false },
+        { "mono.aiff", "mono-out.aiff", 1, 96000.0, "--block 100", false },
+        { "stereo.flac", "stereo-out.flac", 2, 192000.0, "--block 1", false },
+        { "float.wav", "float-out.wav", 2, 48000.0, "--float", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        write (c.in, c.channels, 3000, c.rate);
+        // With the power off the engine hands the dry signal through its delay, so an aligned
+        // render must give back the input itself.
+        const auto result = run (std::string (c.options) + " --set Power=Off " + c.in + " " + c.out);
+        ASSERT_EQ (result.exitCode, 0) << c.in << ": " << result.err;
+        EXPECT_EQ (result.out, "");
+
+        const auto output = read (c.out);
+        EXPECT_EQ (output.bits, c.isFloat ? 32 : 24) << c.in;
+        EXPECT_EQ (output.isFloat, c.isFloat) << c.in;
+        EXPECT_LE (difference (c.in, c.out), quantum24) << c.in;
+    }
+}
+
+TEST_F (Renderer, ProcessesAudioWithThePowerOn)
+{
+    write ("in.wav", 2, 4000);
+    ASSERT_EQ (run ("in.wav out.wav").exitCode, 0);
+    EXPECT_EQ (read ("out.wav").buffer.getNumSamples(), 4000);
+}
+
+TEST_F (Renderer, SettingsApplyInOrder)
+{
+    using Index = QMX::Varnel12Processor::ParameterIndex;
+
+    auto result = run ("--preset 'Smooth Organ' --set Tube=Tube\\ A --set 'Output=0.25' --save-state a.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    auto processor = processorFromState (file ("a.state"));
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::bass), 0.340996f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::tube), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::output), 0.25f);
+
+    result = run ("--set Bass=0.2 --preset 5 --save-state b.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_FLOAT_EQ (valueOf (*processorFromState (file ("b.state")), Index::bass), 0.340996f) << "the later preset wins";
+
+    result = run ("--state a.state --set Mix=0.75 --save-state c.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    processor = processorFromState (file ("c.state"));
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::mix), 0.75f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::output), 0.25f);
+
+    result = run ("--preset 12 --set MicLine=mic --save-state d.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    processor = processorFromState (file ("d.state"));
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::treble), 0.66582f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::micLine), 0.0f);
+}
+
+TEST_F (Renderer, ListsPresetsAndParameters)
+{
+    const auto presets = run ("--list-presets");
+    EXPECT_EQ (presets.exitCode, 0);
+    EXPECT_NE (presets.out.find (" 0  Default\n"), std::string::npos) << presets.out;
+    EXPECT_NE (presets.out.find ("12  Buss Revival\n"), std::string::npos) << presets.out;
+
+    const auto parameters = run ("--list-parameters");
+    EXPECT_EQ (parameters.exitCode, 0);
+    EXPECT_NE (parameters.out.find ("\"Output  \""), std::string::npos) << parameters.out;
+    EXPECT_NE (parameters.out.find ("Tube A | Tube B | Tube C"), std::string::npos) << parameters.out;
+    EXPECT_NE (parameters.out.find ("100. %"), std::string::npos) << parameters.out;
+}
+
+TEST_F (Renderer, BatchRendersEveryInputIntoTheFolder)
+{
+    ASSERT_TRUE (file ("out").createDirectory());
+    write ("a.wav", 2, 2000);
+    write ("b.wav", 1, 1500, 48000.0);
+    write ("c.flac", 2, 1000, 96000.0);
+
+    const auto result = run ("--jobs 2 --set Power=Off a.wav b.wav c.flac --out-dir out");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const char* name : { "a.wav", "b.wav", "c.flac" })
+        EXPECT_LE (difference (name, ("out/" + std::string (name)).c_str()), quantum24) << name;
+}
+
+TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
+{
+    write ("in.wav", 2, 1000);
+    write ("big.wav", 2, 200000);
+    write ("three.wav", 3, 1000);
+    file ("text.wav").replaceWithText ("not audio");
+    file ("existing.wav").replaceWithText ("precious");
+    ASSERT_TRUE (file ("out").createDirectory());
+
+    struct Case
+    {
+        const char* arguments;
+        int exitCode;
+        const char* message;
+        const char* limits;
+    };
+
+    const Case cases[] = {
+        { "missing.wav existing.wav", 1, "missing.wav: no such file", "" },
+        { "text.wav existing.wav", 1, "not an audio file", "" },
+        { "three.wav existing.wav", 1, "3 channels; only mono and stereo", "" },
+        { "--preset Loud in.wav existing.wav", 2, "unknown preset 'Loud'; the presets are: 0 Default", "" },
+        { "--set Drive=1 in.wav existing.wav", 2, "unknown parameter 'Drive'; the parameters are: Power", "" },
+        { "--set Mix=1.5 in.wav existing.wav", 2, "Mix: '1.5' is not a number from 0 to 1", "" },
+        { "--set Mix in.wav existing.wav", 2, "--set needs ID=VALUE", "" },
+        { "--set Bias=Medium in.wav existing.wav", 2, "one of: Low, High", "" },
+        { "--state text.wav in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
+        { "in.wav in.wav", 2, "is also an input", "" },
+        { "in.wav out/../in.wav", 2, "is also an input", "" },
+        { "in.wav nowhere/out.wav", 2, "does not exist", "" },
+        { "in.wav --out-dir nowhere", 2, "output folder nowhere does not exist", "" },
+        { "--float in.wav existing.flac", 2, "32-bit float output needs a .wav file", "" },
+        { "in.wav existing.mp9", 2, "cannot tell the output format", "" },
+        { "--block 0 in.wav existing.wav", 2, "--block needs a whole number", "" },
+        { "--bogus in.wav existing.wav", 2, "unknown option --bogus", "" },
+        { "in.wav", 2, "no output file given", "" },
+        { "big.wav existing.wav", 1, "writing failed (is the disk full?)", "ulimit -f 200; " },
+    };
+
+    const auto before = filesInFolder();
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments, c.limits);
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.arguments << ": " << result.err;
+        EXPECT_NE (result.err.find (c.message), std::string::npos) << c.arguments << ": " << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << c.arguments << ": " << result.err;
+        EXPECT_EQ (result.out, "") << c.arguments;
+        EXPECT_EQ (filesInFolder(), before) << c.arguments;
+        EXPECT_EQ (file ("existing.wav").loadFileAsString(), "precious") << c.arguments;
+    }
+}
+
+TEST_F (Renderer, DemoRendersEveryProgram)
+{
+    const auto result = run ("--demo demo");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    std::istringstream lines (result.out);
+    std::string line;
+    int rows = 0;
+    while (std::getline (lines, line))
+        ++rows;
+    EXPECT_EQ (rows, 15) << result.out; // header, dry, thirteen programs
+    EXPECT_NE (result.out.find ("Buss Revival"), std::string::npos);
+
+    const auto dry = read ("demo/00-dry.wav");
+    EXPECT_EQ (dry.sampleRate, 48000.0);
+    EXPECT_GT (dry.buffer.getNumSamples(), 48000 * 3);
+    for (const char* name : { "demo/01-default.wav", "demo/03-vintagevocals.wav", "demo/13-buss-revival.wav" })
+        EXPECT_EQ (read (name).buffer.getNumSamples(), dry.buffer.getNumSamples()) << name;
+}

@@ -1,0 +1,110 @@
+#include "FileRenderer.h"
+
+#include "AudioFileWriter.h"
+#include "RenderError.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace varnel12render
+{
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& input)
+{
+    const auto name = input.getFullPathName().toStdString();
+    if (! input.existsAsFile())
+        throw RenderError (RenderError::failure, name + ": no such file");
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    if (reader == nullptr)
+        throw RenderError (RenderError::failure, name + ": not an audio file that can be read (WAV, AIFF, FLAC or Ogg Vorbis)");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        throw RenderError (RenderError::failure, name + ": " + std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        throw RenderError (RenderError::failure, name + ": the file's header is damaged");
+
+    return reader;
+}
+} // namespace
+
+FileRenderer::FileRenderer (QMX::BaseProcessor& p, const PluginSettings& s, int block, bool floats)
+    : processor (p), settings (s), blockSize (block), floatOutput (floats)
+{
+    formats.registerBasicFormats();
+}
+
+int64_t FileRenderer::lengthOf (const juce::File& input)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    return reader != nullptr ? reader->lengthInSamples : 0;
+}
+
+void FileRenderer::prepare (double sampleRate, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    buffer.setSize (numChannels, blockSize);
+    buffer.clear();
+
+    // A program change before the first block after a preparation is not applied, as in a host.
+    processor.processBlock (buffer, midi);
+    settings.applyTo (processor);
+
+    const auto preRollBlocks = (int) std::ceil (preRollSeconds * sampleRate / blockSize);
+    for (int i = 0; i < preRollBlocks; ++i)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
+RenderStats FileRenderer::render (const juce::File& input, const juce::File& output, ProgressBar& progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto reader = openReader (formats, input);
+    const auto numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+
+    AudioFileWriter writer (formats, output, reader->sampleRate, numChannels, floatOutput);
+    prepare (reader->sampleRate, numChannels);
+
+    const auto latency = (int64_t) processor.getLatencySamples();
+    RenderStats stats;
+
+    // The input runs on by `latency` samples of silence, whose output replaces the first
+    // `latency` samples, which are the engine's delay.
+    for (int64_t position = 0; position < length + latency; position += blockSize)
+    {
+        const auto n = (int) std::min<int64_t> (blockSize, length + latency - position);
+        buffer.clear();
+        if (position < length)
+            reader->read (&buffer, 0, (int) std::min<int64_t> (n, length - position), position, true, true);
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
+        processor.processBlock (block, midi);
+
+        const auto skip = (int) std::clamp<int64_t> (latency - position, 0, n);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = skip; i < n; ++i)
+                stats.levels.add (block.getSample (c, i));
+
+        writer.write (block, skip, n - skip);
+        progress.advance (n);
+    }
+
+    writer.commit();
+
+    stats.audioSeconds = (double) length / reader->sampleRate;
+    stats.renderSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    return stats;
+}
+} // namespace varnel12render

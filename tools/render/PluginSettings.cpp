@@ -1,0 +1,175 @@
+#include "PluginSettings.h"
+
+#include "RenderError.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace varnel12render
+{
+namespace
+{
+juce::RangedAudioParameter& parameterAt (QMX::BaseProcessor& processor, int index)
+{
+    return *processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index]);
+}
+
+std::optional<double> parseNumber (const std::string& text)
+{
+    double value = 0.0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars (text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+int findProgram (QMX::BaseProcessor& processor, const std::string& text)
+{
+    if (const auto number = parseNumber (text); number && *number == std::floor (*number)
+                                                && *number >= 0 && *number < processor.getNumPrograms())
+        return (int) *number;
+
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (processor.getProgramName (i).equalsIgnoreCase (juce::String (text)))
+            return i;
+
+    juce::StringArray names;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        names.add (juce::String (i) + " " + processor.getProgramName (i));
+
+    throw RenderError (RenderError::usage, "unknown preset '" + text + "'; the presets are: " + names.joinIntoString (", ").toStdString());
+}
+
+// The ID as the host knows it, or without trailing blanks ("Output" for "Output  ").
+int findParameter (QMX::BaseProcessor& processor, const std::string& id)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < processor.numParameters; ++i)
+        {
+            const auto& known = processor.parameterIds[(size_t) i];
+            if (known == juce::String (id) || (pass == 1 && known.trimEnd() == juce::String (id)))
+                return i;
+        }
+
+    juce::StringArray ids;
+    for (int i = 0; i < processor.numParameters; ++i)
+        ids.add (processor.parameterIds[(size_t) i].trimEnd());
+
+    throw RenderError (RenderError::usage, "unknown parameter '" + id + "'; the parameters are: " + ids.joinIntoString (", ").toStdString());
+}
+
+float parseValue (juce::RangedAudioParameter& parameter, const std::string& text)
+{
+    if (const auto number = parseNumber (text); number && *number >= 0.0 && *number <= 1.0)
+        return (float) *number;
+
+    const auto choices = parameter.getAllValueStrings();
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].equalsIgnoreCase (juce::String (text)))
+            return parameter.convertTo0to1 ((float) i);
+
+    auto expected = std::string ("a number from 0 to 1");
+    if (! choices.isEmpty())
+        expected += " or one of: " + choices.joinIntoString (", ").toStdString();
+
+    throw RenderError (RenderError::usage, parameter.getParameterID().trimEnd().toStdString() + ": '" + text + "' is not " + expected);
+}
+
+juce::MemoryBlock readState (const std::string& path)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+    juce::MemoryBlock block;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (block))
+        throw RenderError (RenderError::failure, "cannot read state file " + path);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("OK"))
+        throw RenderError (RenderError::failure, path + " is not a Varnel-12 state block");
+
+    return block;
+}
+} // namespace
+
+PluginSettings::PluginSettings (const std::vector<SettingArgument>& arguments, QMX::BaseProcessor& probe)
+{
+    for (const auto& argument : arguments)
+    {
+        Setting setting;
+        setting.kind = argument.kind;
+
+        switch (argument.kind)
+        {
+            case SettingArgument::Kind::preset:
+                setting.index = findProgram (probe, argument.text);
+                break;
+
+            case SettingArgument::Kind::set:
+            {
+                const auto equals = argument.text.find ('=');
+                if (equals == std::string::npos)
+                    throw RenderError (RenderError::usage, "--set needs ID=VALUE, not '" + argument.text + "'");
+
+                setting.index = findParameter (probe, argument.text.substr (0, equals));
+                setting.normalisedValue = parseValue (parameterAt (probe, setting.index), argument.text.substr (equals + 1));
+                break;
+            }
+
+            case SettingArgument::Kind::state:
+                setting.state = readState (argument.text);
+                break;
+        }
+
+        settings.push_back (std::move (setting));
+    }
+}
+
+void PluginSettings::applyTo (QMX::BaseProcessor& processor) const
+{
+    for (const auto& setting : settings)
+    {
+        switch (setting.kind)
+        {
+            case SettingArgument::Kind::preset:
+                processor.setCurrentProgram (setting.index);
+                break;
+            case SettingArgument::Kind::set:
+                parameterAt (processor, setting.index).setValueNotifyingHost (setting.normalisedValue);
+                break;
+            case SettingArgument::Kind::state:
+                processor.setStateInformation (setting.state.getData(), (int) setting.state.getSize());
+                break;
+        }
+    }
+}
+
+std::string PluginSettings::listPresets (QMX::BaseProcessor& processor)
+{
+    std::string text;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        text += juce::String (i).paddedLeft (' ', 2).toStdString() + "  " + processor.getProgramName (i).toStdString() + "\n";
+    return text;
+}
+
+std::string PluginSettings::listParameters (QMX::BaseProcessor& processor)
+{
+    std::string text = "index  id          range                      default  text\n";
+
+    for (int i = 0; i < processor.numParameters; ++i)
+    {
+        auto& parameter = parameterAt (processor, i);
+        const auto choices = parameter.getAllValueStrings();
+        const auto range = choices.isEmpty() ? juce::String ("0 to 1") : choices.joinIntoString (" | ");
+        const auto defaultValue = parameter.getDefaultValue();
+
+        text += juce::String (i).paddedLeft (' ', 5).toStdString() + "  "
+              + ("\"" + parameter.getParameterID() + "\"").paddedRight (' ', 10).toStdString() + "  "
+              + range.paddedRight (' ', 25).toStdString() + "  "
+              + juce::String (defaultValue, 3).paddedRight (' ', 7).toStdString() + "  "
+              + parameter.getText (defaultValue, 1024).toStdString() + "\n";
+    }
+
+    return text;
+}
+} // namespace varnel12render
