@@ -12,6 +12,11 @@ std::string formatName (const ::testing::TestParamInfo<Format>& info)
     return info.param == Format::vst3 ? "VST3" : "LV2";
 }
 
+void PrintTo (Format format, std::ostream* os)
+{
+    *os << (format == Format::vst3 ? "VST3" : "LV2");
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate = 44100.0, int blockSize = 512)
 {
     juce::OwnedArray<juce::PluginDescription> types;
