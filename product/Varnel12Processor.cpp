@@ -1,6 +1,7 @@
 #include "Varnel12Processor.h"
 
 #include "Varnel12Dsp.h"
+#include "Varnel12Editor.h"
 
 #include <cmath>
 
@@ -46,6 +47,11 @@ Varnel12Processor::~Varnel12Processor()
 {
     inputOutputLink.reset();
     dsp.reset();
+}
+
+juce::AudioProcessorEditor* Varnel12Processor::createEditor()
+{
+    return new Varnel12Editor (*this);
 }
 
 void Varnel12Processor::createParameters()

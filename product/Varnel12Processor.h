@@ -19,6 +19,7 @@ public:
 
     void createParameters() override;
     void createPresets() override;
+    juce::AudioProcessorEditor* createEditor() override;
 
     std::unique_ptr<ParameterLink> inputOutputLink;
 

@@ -1,0 +1,113 @@
+#include "qmx_base_editor.h"
+
+#include "qmx_filmstrip.h"
+
+#include <CommonBinaryData.h>
+#include <qmx_dsp.h>
+
+namespace QMX
+{
+BaseEditor::BaseEditor (BaseProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      menu (*this)
+{
+    setOpaque (true);
+    const auto faceplate = loadProductImage ("Background_png");
+    editorWidth = faceplate.getWidth() / 2;
+    editorHeight = faceplate.getHeight() / 2 + bottomBarHeight;
+    setBounds (0, 0, editorWidth, editorHeight);
+
+    addAndMakeVisible (background);
+    background.addMouseListener (this, false);
+    background.setImage (faceplate);
+
+    addAndMakeVisible (bannerButton);
+    bannerButton.setImage (juce::ImageCache::getFromMemory (CommonBinaryData::banner_png, CommonBinaryData::banner_pngSize), 2);
+    bannerButton.onClick = [] { juce::URL (JucePlugin_ManufacturerWebsite).launchInDefaultBrowser(); };
+
+    addAndMakeVisible (settingsButton);
+    settingsButton.setImage (juce::ImageCache::getFromMemory (CommonBinaryData::settings_png, CommonBinaryData::settings_pngSize), 2);
+    settingsButton.onClick = [this] { menu.show(); };
+
+    aboutButton.setBounds (115, 105, 75, 75);
+    addAndMakeVisible (aboutButton);
+    aboutButton.onClick = [this] { about.open(); };
+
+    // Present from the start, hidden behind the opaque faceplate until opened.
+    addAndMakeVisible (about);
+    about.toBack();
+}
+
+BaseEditor::~BaseEditor()
+{
+    for (juce::HashMap<int, Meter*>::Iterator entry (meters); entry.next();)
+        delete entry.getValue();
+    meters.clear();
+    background.removeMouseListener (this);
+}
+
+void BaseEditor::addKnob (Knob* knob, int parameterIndex)
+{
+    addAndMakeVisible (knob);
+    knobs.add (knob);
+    const auto& id = processor.parameterIds[(size_t) parameterIndex];
+    knob->setComponentID (id);
+    if (processor.valueTreeState.getParameter (id) != nullptr)
+        knobAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.valueTreeState, id, *knob));
+}
+
+void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
+{
+    addAndMakeVisible (toggle);
+    toggles.add (toggle);
+    const auto& id = processor.parameterIds[(size_t) parameterIndex];
+    toggle->setComponentID (id);
+    if (processor.valueTreeState.getParameter (id) != nullptr)
+        toggleAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (processor.valueTreeState, id, *toggle));
+}
+
+void BaseEditor::addMeter (Meter* meter, int meterIndex)
+{
+    addAndMakeVisible (meter);
+    meters.set (meterIndex, meter);
+    if (! isTimerRunning())
+        startTimer (meterIntervalMs);
+}
+
+int BaseEditor::getControlParameterIndex (juce::Component& component)
+{
+    const auto id = component.getComponentID();
+    if (id.isEmpty())
+        return -1;
+    if (auto* parameter = processor.valueTreeState.getParameter (id))
+        return parameter->getParameterIndex();
+    return -1;
+}
+
+void BaseEditor::timerCallback()
+{
+    for (juce::HashMap<int, Meter*>::Iterator entry (meters); entry.next();)
+        entry.getValue()->setValue (processor.dsp->getMeterValue (entry.getKey()));
+}
+
+void BaseEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void BaseEditor::resized()
+{
+    const auto faceplateHeight = editorHeight - bottomBarHeight;
+    background.setBounds (0, 0, editorWidth, faceplateHeight);
+    bannerButton.setBounds (2, faceplateHeight + 2, 171, 27);
+    settingsButton.setBounds (editorWidth - 46, editorHeight - 28, 23, 27);
+    about.setBounds (0, 0, editorWidth, faceplateHeight);
+}
+
+void BaseEditor::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        menu.show();
+}
+} // namespace QMX

@@ -1,0 +1,49 @@
+// Helpers for the editor's tests: synthetic mouse events, an engine with a settable meter and
+// a look at a parameter's listeners.
+#pragma once
+
+#include "Varnel12Editor.h"
+#include "qmx_dsp.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A mouse event on `component` at `position` (local), pressed at `downPosition`.
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                               juce::Point<float> downPosition);
+
+// Presses `button` on the component's centre, drags by (dx, dy) in steps and releases there.
+void dragBy (juce::Component& component, juce::ModifierKeys::Flags button, float dx, float dy);
+
+// Presses and releases the left button on the component's centre without moving.
+void click (juce::Component& component);
+
+// An engine that does nothing but report `meterValue` from every meter.
+struct FixedMeterDsp final : QMX::BaseDsp
+{
+    FixedMeterDsp() : QMX::BaseDsp (nullptr) {}
+
+    void prepareToPlay (double, int, int, int) override {}
+    void releaseResources() override {}
+    void parameterChanged (int, float) override {}
+    void processFloat (int, const float* const*, float* const*) override {}
+    void processDouble (int, const double* const*, double* const*) override {}
+    void processBypassedFloat (int, const float* const*, float* const*) override {}
+    void processBypassedDouble (int, const double* const*, double* const*) override {}
+    double getMeterValue (int) const override { return meterValue; }
+
+    double meterValue = 0.0;
+};
+
+// How many listeners the parameter currently has (attachments, the value tree state, ...).
+int listenerCount (juce::AudioProcessorParameter& parameter);
+
+// Counts the repaint requests a component makes while it is visible.
+struct RepaintCounter final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
+    void releaseResources() override {}
+
+    int count = 0;
+};

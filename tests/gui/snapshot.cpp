@@ -1,0 +1,69 @@
+// Renders the editor to PNG files, as it looks at 100 % size:
+//   varnel12_snapshot <folder>
+// writes varnel12.png (a new instance) and varnel12-driven.png (other settings, needle up).
+#include "Varnel12Editor.h"
+
+#include <iostream>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+bool writeSnapshot (juce::Component& editor, const juce::File& file)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    juce::MemoryOutputStream stream;
+    return juce::PNGImageFormat().writeImageToStream (image, stream)
+        && file.replaceWithData (stream.getData(), stream.getDataSize());
+}
+
+void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
+{
+    auto* parameter = processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index]);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: varnel12_snapshot <folder>\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
+    if (! folder.createDirectory())
+        return 1;
+
+    std::unique_ptr<QMX::Varnel12Processor> processor (dynamic_cast<QMX::Varnel12Processor*> (createPluginFilter()));
+    bool written = false;
+    {
+        QMX::Varnel12Editor editor (*processor);
+        written = writeSnapshot (editor, folder.getChildFile ("varnel12.png"));
+
+        using Index = QMX::Varnel12Processor::ParameterIndex;
+        setPlain (*processor, Index::phase, 0.0f);
+        setPlain (*processor, Index::micLine, 0.0f);
+        setPlain (*processor, Index::tube, 2.0f);
+        setPlain (*processor, Index::bias, 0.0f);
+        setPlain (*processor, Index::mix, 0.8f);
+        setPlain (*processor, Index::bass, 0.7f);
+        setPlain (*processor, Index::mid, 0.35f);
+        setPlain (*processor, Index::treble, 0.62f);
+        setPlain (*processor, Index::input, 0.78f);
+        setPlain (*processor, Index::output, 0.3f);
+        // A reading just below 0 VU, where a well-driven signal sits.
+        editor.meters[0]->setValue (0.66);
+
+        written = written && writeSnapshot (editor, folder.getChildFile ("varnel12-driven.png"));
+    }
+
+    if (! written)
+    {
+        std::cerr << "varnel12_snapshot: cannot write to " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
