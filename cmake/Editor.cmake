@@ -6,23 +6,17 @@ if(NOT EXISTS "${QMX_FONT_DIR}/SourceSansPro-Regular.otf")
     message(FATAL_ERROR "Source Sans Pro is missing from ${QMX_FONT_DIR}: run scripts/setup")
 endif()
 
+set(QMX_ARTWORK_SOURCES
+    assets/generator/Artwork.cpp
+    assets/generator/Branding.cpp
+    assets/generator/Controls.cpp
+    assets/generator/Faceplate.cpp
+    assets/generator/IconFiles.cpp
+    assets/generator/Main.cpp
+    assets/generator/VuMeter.cpp)
 juce_add_console_app(varnel12_artwork PRODUCT_NAME "Varnel-12 Artwork")
-target_sources(varnel12_artwork PRIVATE
-    assets/generator/Artwork.cpp
-    assets/generator/Branding.cpp
-    assets/generator/Controls.cpp
-    assets/generator/Faceplate.cpp
-    assets/generator/IconFiles.cpp
-    assets/generator/Main.cpp
-    assets/generator/VuMeter.cpp)
-qmx_strict_sources(
-    assets/generator/Artwork.cpp
-    assets/generator/Branding.cpp
-    assets/generator/Controls.cpp
-    assets/generator/Faceplate.cpp
-    assets/generator/IconFiles.cpp
-    assets/generator/Main.cpp
-    assets/generator/VuMeter.cpp)
+target_sources(varnel12_artwork PRIVATE ${QMX_ARTWORK_SOURCES})
+qmx_strict_sources(${QMX_ARTWORK_SOURCES})
 target_compile_definitions(varnel12_artwork PRIVATE
     VARNEL12_VERSION="${PROJECT_VERSION}"
     JUCE_USE_CURL=0

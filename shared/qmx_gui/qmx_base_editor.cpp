@@ -47,24 +47,26 @@ BaseEditor::~BaseEditor()
     background.removeMouseListener (this);
 }
 
+template <typename Control, typename Attachment>
+void BaseEditor::bind (Control* control, int parameterIndex, juce::OwnedArray<Control>& controls, juce::OwnedArray<Attachment>& attachments)
+{
+    addAndMakeVisible (control);
+    controls.add (control);
+    const auto& id = processor.parameterIds[(size_t) parameterIndex];
+    control->setComponentID (id);
+    // The framework's attachment needs a parameter; without one the control stays unbound.
+    if (processor.valueTreeState.getParameter (id) != nullptr)
+        attachments.add (new Attachment (processor.valueTreeState, id, *control));
+}
+
 void BaseEditor::addKnob (Knob* knob, int parameterIndex)
 {
-    addAndMakeVisible (knob);
-    knobs.add (knob);
-    const auto& id = processor.parameterIds[(size_t) parameterIndex];
-    knob->setComponentID (id);
-    if (processor.valueTreeState.getParameter (id) != nullptr)
-        knobAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.valueTreeState, id, *knob));
+    bind (knob, parameterIndex, knobs, knobAttachments);
 }
 
 void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
 {
-    addAndMakeVisible (toggle);
-    toggles.add (toggle);
-    const auto& id = processor.parameterIds[(size_t) parameterIndex];
-    toggle->setComponentID (id);
-    if (processor.valueTreeState.getParameter (id) != nullptr)
-        toggleAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (processor.valueTreeState, id, *toggle));
+    bind (toggle, parameterIndex, toggles, toggleAttachments);
 }
 
 void BaseEditor::addMeter (Meter* meter, int meterIndex)

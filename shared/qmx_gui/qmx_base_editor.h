@@ -55,6 +55,9 @@ public:
     juce::HashMap<int, Meter*> meters;
 
 private:
+    template <typename Control, typename Attachment>
+    void bind (Control* control, int parameterIndex, juce::OwnedArray<Control>& controls, juce::OwnedArray<Attachment>& attachments);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };
 } // namespace QMX
