@@ -116,7 +116,23 @@ TEST_F (EditorTest, ControlsShowTheParametersAndFollowTheHost)
 
 TEST_F (EditorTest, ASwitchClickIsOneCompleteChange)
 {
+    struct GestureCounter final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.push_back (index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.push_back (index); }
+        std::vector<int> changes, begins, ends;
+    } host;
+    processor->addListener (&host);
+
     click (toggle (Index::micLine));
+
+    processor->removeListener (&host);
+    const std::vector<int> once { Index::micLine };
+    EXPECT_EQ (host.begins, once);
+    EXPECT_EQ (host.changes, once);
+    EXPECT_EQ (host.ends, once);
     EXPECT_EQ (plainValue (*processor, Index::micLine), 0.0f);
     EXPECT_EQ (toggle (Index::micLine).currentFrame(), 0);
 }
