@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace QMX
 {
@@ -43,21 +44,25 @@ void designBoostOrCut (double* record, double g, Design design)
         DSP::invert (record);
 }
 
-// Four partial sums keep the multiply-adds independent, so the products pipeline.
+// Partial vector sums keep the multiply-adds of the oversampler's long filters independent.
 double dot (const double* a, const double* b, int n) noexcept
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    using DSP::Double2;
+    using DSP::loadLanes;
+    Double2 s0 {}, s1 {}, s2 {}, s3 {};
     int k = 0;
-    for (; k + 4 <= n; k += 4)
+    for (; k + 8 <= n; k += 8)
     {
-        s0 += a[k] * b[k];
-        s1 += a[k + 1] * b[k + 1];
-        s2 += a[k + 2] * b[k + 2];
-        s3 += a[k + 3] * b[k + 3];
+        s0 += loadLanes<Double2> (a + k) * loadLanes<Double2> (b + k);
+        s1 += loadLanes<Double2> (a + k + 2) * loadLanes<Double2> (b + k + 2);
+        s2 += loadLanes<Double2> (a + k + 4) * loadLanes<Double2> (b + k + 4);
+        s3 += loadLanes<Double2> (a + k + 6) * loadLanes<Double2> (b + k + 6);
     }
+    const auto total = (s0 + s1) + (s2 + s3);
+    auto sum = total[0] + total[1];
     for (; k < n; ++k)
-        s0 += a[k] * b[k];
-    return (s0 + s1) + (s2 + s3);
+        sum += a[k] * b[k];
+    return sum;
 }
 
 double pow8 (double x) noexcept
@@ -357,28 +362,28 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
     const auto* lineBlock = steady[1][activeBias][tube];
     const auto* micBlock = steady[0][activeBias][tube];
 
-    const auto load = [e] (double (&state)[2], int entry)
+    const auto load = [e, c] (ChannelStates& state, int entry)
     {
-        state[0] = e[entry];
-        state[1] = e[entry + 1];
+        state[0][c] = e[entry];
+        state[1][c] = e[entry + 1];
     };
 
     inputXfmrState[c] = e[0];
     inputFlux[c] = e[1];
     stages.cathode1[(size_t) c] = e[2];
-    svfLineState[c][0] = lineBlock[3];
-    svfLineState[c][1] = lineBlock[4];
-    svfMicState[c][0] = micBlock[3];
-    svfMicState[c][1] = micBlock[4];
-    load (highpass16State[c], 5);
-    load (bassState[c], 7);
-    load (midState[c], 9);
-    load (trebleState[c], 11);
+    svfLineState[0][c] = lineBlock[3];
+    svfLineState[1][c] = lineBlock[4];
+    svfMicState[0][c] = micBlock[3];
+    svfMicState[1][c] = micBlock[4];
+    load (highpass16State, 5);
+    load (bassState, 7);
+    load (midState, 9);
+    load (trebleState, 11);
     stages.cathode3[(size_t) c] = e[13];
     stages.cathodeOut[(size_t) c] = e[14];
-    load (highpass2State[c], 15);
-    load (highpass7State[c], 17);
-    load (highpass16bState[c], 19);
+    load (highpass2State, 15);
+    load (highpass7State, 17);
+    load (highpass16bState, 19);
 
     // The shared table holds these two high-passes' resting states for one reference rate;
     // the state is -b0 times the direct current the stage before delivers, and b0 depends on
@@ -386,11 +391,13 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
     // another rate would start with an offset that takes seconds to die away.
     const auto plate3 = VRAILS_TRIODE2[activeBias] - e[13] / stages.cathode3Ratio;
     const auto plateOut = 305.0 - e[14] / stages.cathodeOutRatio;
-    highpass7State[c][0] = -highpass7[DSP::Coeff::b0] * plate3;
-    highpass16bState[c][0] = -highpass16b[DSP::Coeff::b0] * 0.3 * plateOut;
-    load (outputFilterState[c][0], 21);
-    load (outputFilterState[c][1], 23);
-    load (outputFilterState[c][2], 25);
+    highpass7State[0][c] = -highpass7[DSP::Coeff::b0] * plate3;
+    highpass16bState[0][c] = -highpass16b[DSP::Coeff::b0] * 0.3 * plateOut;
+    for (int k = 0; k < 3; ++k)
+    {
+        outputFilterState[c][k][0] = e[21 + 2 * k];
+        outputFilterState[c][k][1] = e[22 + 2 * k];
+    }
     outputXfmrState[c] = e[27];
     outputFlux[c] = e[28];
 }
@@ -422,6 +429,83 @@ void Varnel12Dsp::modeSwitch (int c) noexcept
         t[(size_t) (Slot::switchEnvelope + c)] = 0.0;
 }
 
+// The L interpolator phases for the newest input of channel c: each phase is a dot product
+// with the same window, so the window is read once, two taps per vector step.
+template <int factor>
+void Varnel12Dsp::upsample (const double* window, SubSamples& sub, int c) const noexcept
+{
+    using DSP::Double2;
+    using DSP::loadLanes;
+    Double2 sums[factor] {};
+    int m = 0;
+    for (; m + 2 <= DSP::interpolatorTaps; m += 2)
+    {
+        const auto x = loadLanes<Double2> (window + m);
+        for (int j = 0; j < factor; ++j)
+            sums[j] += loadLanes<Double2> (&upKernel[j][m]) * x;
+    }
+
+    for (int j = 0; j < factor; ++j)
+        sub[j][c] = sums[j][0] + sums[j][1] + upKernel[j][m] * window[m];
+}
+
+// The L sub-samples of the oversampled chain for channel c (Lanes = double) or for channels c
+// and c + 1 side by side (Lanes = DSP::Double2).
+template <typename Lanes>
+void Varnel12Dsp::oversampledSection (int c, const SubSamples& sub, SubSamples& wet, const TubeSelection& tube) noexcept
+{
+    using DSP::loadLanes;
+    using DSP::storeLanes;
+    const auto& s = bank.smoothed;
+
+    // The controls hold still within a base-rate sample. Local copies of them and of the
+    // states let the compiler keep both in registers across the sub-samples instead of
+    // going back to memory after every store.
+    const auto copyRecord = [&s] (int slot)
+    {
+        DSP::CoefficientRecord record;
+        std::copy_n (&s[(size_t) slot], record.size(), record.begin());
+        return record;
+    };
+    DSP::StateVariableParameters network;
+    std::copy_n (&s[Slot::inputNetwork], network.size(), network.begin());
+    const auto bass = copyRecord (Slot::bass), mid = copyRecord (Slot::mid), treble = copyRecord (Slot::treble);
+    const auto hp16 = highpass16, hp2 = highpass2, hp7 = highpass7, hp16b = highpass16b;
+    const auto micLine = s[Slot::micLine], taper = s[Slot::outputTaper], level = s[Slot::outputLevel];
+
+    ChannelStates* const states[] = { &svfLineState, &svfMicState, &highpass16State, &bassState, &midState,
+                                      &trebleState, &highpass2State, &highpass7State, &highpass16bState };
+    constexpr int numStates = (int) std::size (states);
+    Lanes z[numStates][2];
+    for (int k = 0; k < numStates; ++k)
+        for (int row = 0; row < 2; ++row)
+            z[k][row] = loadLanes<Lanes> (&(*states[k])[row][c]);
+    auto& [line, mic, hp16z, bassZ, midZ, trebleZ, hp2z, hp7z, hp16bz] = z;
+
+    for (int j = 0; j < oversampling; ++j)
+    {
+        const auto x = loadLanes<Lanes> (&sub[j][c]);
+        const auto plate1 = stages.triode1 (x, c, tube);
+        const auto lineLane = DSP::processStateVariable (network.data(), line[0], line[1], lineLaneGain * x);
+        const auto micLane = DSP::processStateVariable (network.data(), mic[0], mic[1], micLaneGain * (micPadGain * plate1));
+        auto t = stages.triode2 (micLane + (lineLane - micLane) * micLine, tube);
+        t = DSP::processFirstOrder (hp16.data(), hp16z[0], t);
+        t = DSP::processFirstOrder (bass.data(), bassZ[0], t); // a first-order shelf
+        t = DSP::processRecord (mid.data(), midZ[0], midZ[1], t);
+        t = DSP::processRecord (treble.data(), trebleZ[0], trebleZ[1], t);
+        t = DSP::processFirstOrder (hp2.data(), hp2z[0], t * taper);
+        t = stages.triode3 (t, c, tube);
+        t = DSP::processFirstOrder (hp7.data(), hp7z[0], t);
+        t = stages.outputStage (t, c, tube);
+        t = DSP::processFirstOrder (hp16b.data(), hp16bz[0], t);
+        storeLanes (&wet[j][c], t * level);
+    }
+
+    for (int k = 0; k < numStates; ++k)
+        for (int row = 0; row < 2; ++row)
+            storeLanes (&(*states[k])[row][c], z[k][row]);
+}
+
 template <typename Sample>
 void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
@@ -448,7 +532,8 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
 
         if (channels >= 1)
         {
-            double dry[maxChannels], sub[maxChannels][DSP::maxOversampling], wet[maxChannels][DSP::maxOversampling];
+            double dry[maxChannels];
+            SubSamples sub, wet;
             const auto line = s[Slot::micLine];
 
             // Input section, at the base rate.
@@ -463,44 +548,29 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
                 const auto y = transformer (xfmrHighpass, inputXfmrState[c], inputFlux[c], inputXfmrDrive, invSampleRate, xfmrLeak, m);
                 up.push (c, ((m - y) * line + y) * inputGain);
 
-                const auto* window = up.window (c);
-                for (int j = 0; j < factor; ++j)
-                    sub[c][j] = dot (upKernel[j], window, DSP::interpolatorTaps);
-            }
-
-            // Oversampled section. Channels are independent, so running them side by side per
-            // sub-sample gives the processor two chains to overlap at the same result.
-            const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
-            const auto* network = &s[Slot::inputNetwork];
-            for (int j = 0; j < factor; ++j)
-            {
-                for (int c = 0; c < channels; ++c)
+                switch (factor)
                 {
-                    const auto x = sub[c][j];
-                    const auto plate1 = stages.triode1 (x, c, tube);
-                    const auto lineLane = DSP::processStateVariable (network, svfLineState[c], lineLaneGain * x);
-                    const auto micLane = DSP::processStateVariable (network, svfMicState[c], micLaneGain * (micPadGain * plate1));
-                    auto t = stages.triode2 (micLane + (lineLane - micLane) * line, tube);
-                    t = DSP::processFirstOrder (highpass16.data(), highpass16State[c][0], t);
-                    t = DSP::processFirstOrder (&s[Slot::bass], bassState[c][0], t); // a first-order shelf
-                    t = DSP::processRecord (&s[Slot::mid], midState[c], t);
-                    t = DSP::processRecord (&s[Slot::treble], trebleState[c], t);
-                    t *= s[Slot::outputTaper];
-                    t = DSP::processFirstOrder (highpass2.data(), highpass2State[c][0], t);
-                    t = stages.triode3 (t, c, tube);
-                    t = DSP::processFirstOrder (highpass7.data(), highpass7State[c][0], t);
-                    t = stages.outputStage (t, c, tube);
-                    t = DSP::processFirstOrder (highpass16b.data(), highpass16bState[c][0], t);
-                    wet[c][j] = t * s[Slot::outputLevel];
+                    case 4: upsample<4> (up.window (c), sub, c); break;
+                    case 2: upsample<2> (up.window (c), sub, c); break;
+                    default: upsample<1> (up.window (c), sub, c); break;
                 }
             }
+
+            // Oversampled section, two channels side by side in vector registers; each
+            // channel's arithmetic is exactly what it would be alone.
+            const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
+            const auto pairs = channels / 2;
+            for (int pair = 0; pair < pairs; ++pair)
+                oversampledSection<DSP::Double2> (2 * pair, sub, wet, tube);
+            if (channels % 2 != 0)
+                oversampledSection<double> (channels - 1, sub, wet, tube);
 
             // Output section, at the base rate.
             for (int c = 0; c < channels; ++c)
             {
                 auto decimated = dot (downKernel, down.window (c), decimatorTaps);
                 for (int j = 0; j < factor; ++j)
-                    down.push (c, wet[c][j]);
+                    down.push (c, wet[j][c]);
                 decimated /= inputGain;
 
                 auto* filters = outputFilterState[c];

@@ -42,10 +42,17 @@ struct SmoothingBank
 {
     static constexpr int smoothCount = Slot::count;
 
+    // Two slots per vector step; the last slot alone.
+    static_assert (smoothCount % 2 == 1);
     void glide() noexcept
     {
-        for (int i = 0; i < smoothCount; ++i)
-            smoothed[(size_t) i] += (targets[(size_t) i] - smoothed[(size_t) i]) * smoothCoeff;
+        using DSP::Double2;
+        for (size_t i = 0; i + 1 < smoothCount; i += 2)
+        {
+            const auto s = DSP::loadLanes<Double2> (&smoothed[i]);
+            DSP::storeLanes (&smoothed[i], s + (DSP::loadLanes<Double2> (&targets[i]) - s) * smoothCoeff);
+        }
+        smoothed[smoothCount - 1] += (targets[smoothCount - 1] - smoothed[smoothCount - 1]) * smoothCoeff;
     }
 
     double smoothCoeff = 0.0;
@@ -122,13 +129,16 @@ public:
 
     double outputFilterState[maxChannels][3][2] {};
 
+    // States of the oversampled section: row k holds state k of every channel, so that two
+    // adjacent channels' states sit side by side for vector processing.
+    using ChannelStates = double[2][maxChannels];
+
     TriodeStages stages;
-    double svfLineState[maxChannels][2] {}, svfMicState[maxChannels][2] {};
+    ChannelStates svfLineState {}, svfMicState {};
 
     DSP::CoefficientRecord highpass16 {}, highpass2 {}, highpass7 {}, highpass16b {};
-    double highpass16State[maxChannels][2] {};
-    double bassState[maxChannels][2] {}, midState[maxChannels][2] {}, trebleState[maxChannels][2] {};
-    double highpass2State[maxChannels][2] {}, highpass7State[maxChannels][2] {}, highpass16bState[maxChannels][2] {};
+    ChannelStates highpass16State {}, bassState {}, midState {}, trebleState {};
+    ChannelStates highpass2State {}, highpass7State {}, highpass16bState {};
 
     bool switchPending[maxChannels] {};
     int switchCountdown[maxChannels] {};
@@ -148,6 +158,15 @@ private:
     void armTubeSwitch() noexcept;
     void modeSwitch (int channel) noexcept;
     void loadSteadyValues (int channel) noexcept;
+
+    // The L sub-samples of one base-rate sample, by sub-sample and channel.
+    using SubSamples = double[DSP::maxOversampling][maxChannels];
+
+    template <int factor>
+    void upsample (const double* window, SubSamples& sub, int channel) const noexcept;
+
+    template <typename Lanes>
+    void oversampledSection (int firstChannel, const SubSamples& sub, SubSamples& wet, const TubeSelection& tube) noexcept;
 
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;

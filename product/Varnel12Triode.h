@@ -66,12 +66,19 @@ double tubeGain (int tube);
 // Inputs beyond +-15 V return the end values.
 inline double tableLookup (const double* table, double x, double scale) noexcept
 {
-    const auto v = x * scale + 0.5;
-    const auto p = v > 1.0 ? 2047.0 : std::max (0.0, v) * 2047.0;
+    // The position x * scale + 0.5 of the range, in table steps, in one multiply-add.
+    const auto v = x * (scale * 2047.0) + 1023.5;
+    const auto p = v > 2047.0 ? 2047.0 : std::max (0.0, v);
     const auto i = (int) p;
     const auto i2 = std::min (i, 2046);
     const auto f = p - i;
     return table[1 + i] + (table[2 + i2] - table[1 + i]) * f;
+}
+
+// Two lanes look up independently: the table index differs per lane.
+inline DSP::Double2 tableLookup (const double* table, DSP::Double2 x, double scale) noexcept
+{
+    return DSP::Double2 { tableLookup (table, x[0], scale), tableLookup (table, x[1], scale) };
 }
 
 // What the stages run with; it changes only when a tube switch applies.
@@ -84,40 +91,47 @@ struct TubeSelection
     int curve() const noexcept { return tubeRow + bias; }
 };
 
+// Each stage runs one channel (double) or two adjacent channels side by side (DSP::Double2).
 class TriodeStages
 {
 public:
     // Glide coefficients for the oversampled rate the stages run at.
     void prepare (double oversampledRate);
 
-    double triode1 (double x, int channel, const TubeSelection& tube) noexcept
+    template <typename Lanes>
+    Lanes triode1 (Lanes x, int channel, const TubeSelection& tube) noexcept
     {
-        const auto vk = cathode1[(size_t) channel];
-        const auto vp = tube.gain * tableLookup (TRIODE1[tube.curve()], x - vk, TRIODE1[tube.curve()][0]);
-        cathode1[(size_t) channel] = vk + ((VRAILS_TRIODE1[tube.bias] - vp) * cathode1Ratio - vk) * cathode1Coeff;
+        const auto* table = TRIODE1[tube.curve()];
+        const auto vk = DSP::loadLanes<Lanes> (&cathode1[(size_t) channel]);
+        const Lanes vp = tube.gain * tableLookup (table, x - vk, table[0]);
+        DSP::storeLanes (&cathode1[(size_t) channel], vk + ((VRAILS_TRIODE1[tube.bias] - vp) * cathode1Ratio - vk) * cathode1Coeff);
         return vp;
     }
 
     // Centred on the curve's output at 0 V: this stage has no cathode state to bias it.
-    double triode2 (double r, const TubeSelection& tube) noexcept
+    template <typename Lanes>
+    Lanes triode2 (Lanes r, const TubeSelection& tube) noexcept
     {
         const auto* table = TRIODE2[tube.curve()];
         triode2Rest = (table[1024] + table[1025]) / 2.0;
         return (tableLookup (table, r, table[0]) - triode2Rest) * tube.gain * 0.3981071705534972;
     }
 
-    double triode3 (double h, int channel, const TubeSelection& tube) noexcept
+    template <typename Lanes>
+    Lanes triode3 (Lanes h, int channel, const TubeSelection& tube) noexcept
     {
-        const auto vp = tube.gain * tableLookup (TRIODE3[tube.curve()], h - cathode3[(size_t) channel], TRIODE3[tube.curve()][0]);
-        cathode3[(size_t) channel] = (VRAILS_TRIODE2[tube.bias] - vp) * cathode3Ratio;
+        const auto* table = TRIODE3[tube.curve()];
+        const Lanes vp = tube.gain * tableLookup (table, h - DSP::loadLanes<Lanes> (&cathode3[(size_t) channel]), table[0]);
+        DSP::storeLanes (&cathode3[(size_t) channel], (VRAILS_TRIODE2[tube.bias] - vp) * cathode3Ratio);
         return vp;
     }
 
-    double outputStage (double h, int channel, const TubeSelection& tube) noexcept
+    template <typename Lanes>
+    Lanes outputStage (Lanes h, int channel, const TubeSelection& tube) noexcept
     {
-        const auto vk = cathodeOut[(size_t) channel];
-        const auto vp = tube.gain * tableLookup (VARNEL_DUALTRIODE.data(), h - vk, triodeInputScale);
-        cathodeOut[(size_t) channel] = vk + ((305.0 - vp) * cathodeOutRatio - vk) * cathodeOutCoeff;
+        const auto vk = DSP::loadLanes<Lanes> (&cathodeOut[(size_t) channel]);
+        const Lanes vp = tube.gain * tableLookup (VARNEL_DUALTRIODE.data(), h - vk, triodeInputScale);
+        DSP::storeLanes (&cathodeOut[(size_t) channel], vk + ((305.0 - vp) * cathodeOutRatio - vk) * cathodeOutCoeff);
         return 0.3 * vp;
     }
 

@@ -152,9 +152,12 @@ void BaseProcessor::updateParameters() noexcept
     forceParameterUpdate.store (false, relaxed);
 }
 
+// Decaying filter states become denormal numbers some seconds into a silence, and those run
+// several times slower; flushing them to zero for the block keeps a silent track cheap.
 template <typename Sample>
 void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
 {
+    const juce::ScopedNoDenormals noDenormals;
     suppressProgramChange.store (false, relaxed);
     updateParameters();
 
@@ -168,6 +171,7 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
 template <typename Sample>
 void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
 {
+    const juce::ScopedNoDenormals noDenormals;
     if (getLatencySamples() != 0)
     {
         auto* const* channels = buffer.getArrayOfWritePointers();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace QMX
@@ -96,19 +98,46 @@ namespace Coeff
 enum Index { b0, b1, a1, b2, a2 };
 }
 
-// Transposed direct form II with the 2-double state z1, z2.
-inline double processRecord (const double* record, double* state, double x) noexcept
+// Two channels side by side. GCC and Clang map it onto the target's vector registers; every
+// operation works lane by lane with the same rounding as on a single double, so a pair of
+// channels computes exactly what each channel computes alone, in half the instructions.
+using Double2 = double __attribute__ ((vector_size (16)));
+
+// One lane (double) or two adjacent lanes (Double2) of per-channel state.
+template <typename Lanes>
+Lanes loadLanes (const double* p) noexcept
 {
-    const auto y = record[Coeff::b0] * x + state[0];
-    state[0] = record[Coeff::b1] * x - record[Coeff::a1] * y + state[1];
-    state[1] = record[Coeff::b2] * x - record[Coeff::a2] * y;
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+template <typename Lanes>
+void storeLanes (double* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// Transposed direct form II with the state z1, z2.
+template <typename Lanes>
+Lanes processRecord (const double* record, Lanes& z1, Lanes& z2, Lanes x) noexcept
+{
+    const Lanes y = record[Coeff::b0] * x + z1;
+    z1 = record[Coeff::b1] * x - record[Coeff::a1] * y + z2;
+    z2 = record[Coeff::b2] * x - record[Coeff::a2] * y;
     return y;
 }
 
-// The same form for a first-order record (b2 = a2 = 0), which needs only z1.
-inline double processFirstOrder (const double* record, double& z1, double x) noexcept
+inline double processRecord (const double* record, double* state, double x) noexcept
 {
-    const auto y = record[Coeff::b0] * x + z1;
+    return processRecord (record, state[0], state[1], x);
+}
+
+// The same form for a first-order record (b2 = a2 = 0), which needs only z1.
+template <typename Lanes>
+Lanes processFirstOrder (const double* record, Lanes& z1, Lanes x) noexcept
+{
+    const Lanes y = record[Coeff::b0] * x + z1;
     z1 = record[Coeff::b1] * x - record[Coeff::a1] * y;
     return y;
 }
@@ -152,16 +181,25 @@ enum Index { g, R, mHp, mBp, mLp };
 void toStateVariable (const double* record, double* parameters) noexcept;
 
 // One sample of the state-variable filter with states s1, s2.
-inline double processStateVariable (const double* parameters, double* state, double u) noexcept
+template <typename Lanes>
+Lanes processStateVariable (const double* parameters, Lanes& s1, Lanes& s2, Lanes u) noexcept
 {
     const auto g = parameters[Svf::g];
     const auto r2 = 2.0 * parameters[Svf::R];
-    const auto hp = (u - (g + r2) * state[0] - state[1]) / (1.0 + r2 * g + g * g);
-    const auto bp = g * hp + state[0];
-    const auto lp = g * bp + state[1];
-    state[0] += 2.0 * g * hp;
-    state[1] += 2.0 * g * bp;
+    // A reciprocal depends only on the parameters, which keeps the division off the path
+    // from input to output.
+    const auto inverse = 1.0 / (1.0 + r2 * g + g * g);
+    const Lanes hp = (u - (g + r2) * s1 - s2) * inverse;
+    const Lanes bp = g * hp + s1;
+    const Lanes lp = g * bp + s2;
+    s1 += 2.0 * g * hp;
+    s2 += 2.0 * g * bp;
     return parameters[Svf::mHp] * hp + parameters[Svf::mBp] * bp + parameters[Svf::mLp] * lp;
+}
+
+inline double processStateVariable (const double* parameters, double* state, double u) noexcept
+{
+    return processStateVariable (parameters, state[0], state[1], u);
 }
 
 // Linear-phase oversampling filters for factor L = 1, 2 or 4: the interpolator as L phases of

@@ -250,23 +250,26 @@ TEST (Varnel12Dsp, ProcessesOnlyTheChannelsBothSidesHave)
     }
 }
 
-// Channels share nothing but the meter: each channel of a stereo run equals a mono run.
-TEST (Varnel12Dsp, StereoChannelsEqualSeparateMonoRuns)
+// Channels run two at a time side by side in vector registers, an odd one alone; each channel
+// must come out exactly as a plain single-channel run of the same input, wherever it sits.
+TEST (Varnel12Dsp, ChannelsEqualSeparateMonoRuns)
 {
-    auto stereoInput = noise (2, 0.3, 44100.0, 7);
-    for (auto& channel : stereoInput)
+    auto input = noise (3, 0.3, 44100.0, 7);
+    for (auto& channel : input)
         for (auto& x : channel)
             x *= 0.1;
 
-    Varnel12Dsp stereo (nullptr);
-    prepareSettled (stereo, 44100.0, 2);
-    const auto both = run (stereo, stereoInput);
+    Varnel12Dsp together (nullptr);
+    prepareSettled (together, 44100.0, 3);
+    together.parameterChanged (3, 2.0f); // a tube switch on the way, too
+    const auto all = run (together, input);
 
-    for (size_t c = 0; c < 2; ++c)
+    for (size_t c = 0; c < 3; ++c)
     {
         Varnel12Dsp mono (nullptr);
         prepareSettled (mono, 44100.0, 1);
-        EXPECT_EQ (run (mono, { stereoInput[c] })[0], both[c]) << c;
+        mono.parameterChanged (3, 2.0f);
+        EXPECT_EQ (run (mono, { input[c] })[0], all[c]) << c;
     }
 }
 

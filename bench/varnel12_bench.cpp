@@ -1,0 +1,172 @@
+// Speed of the real processor, stereo, 512-sample blocks, reported as a realtime factor
+// (seconds of audio per second of CPU); the cost of a decaying tail against the cost on
+// signal; and the memory one prepared stereo engine holds.
+#include "Varnel12Dsp.h"
+#include "Varnel12Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr int blockSize = 512;
+
+std::unique_ptr<QMX::BaseProcessor> makePreparedProcessor (double rate)
+{
+    std::unique_ptr<QMX::BaseProcessor> processor (dynamic_cast<QMX::BaseProcessor*> (createPluginFilter()));
+    processor->setPlayConfigDetails (2, 2, rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
+}
+
+// A program-like signal: two partials around -12 dBFS, different per channel.
+template <typename Sample>
+void fillSignal (juce::AudioBuffer<Sample>& buffer, double rate, long long start, double amplitude)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto t = (double) (start + i) / rate;
+            buffer.setSample (c, i, (Sample) (amplitude * (std::sin (2.0 * 3.141592653589793 * (110.0 + 30.0 * c) * t)
+                                                          + 0.5 * std::sin (2.0 * 3.141592653589793 * 1870.0 * t))));
+        }
+    }
+}
+
+template <typename Sample>
+void processBlock (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    auto processor = makePreparedProcessor (rate);
+    juce::AudioBuffer<Sample> source (2, blockSize), buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    long long position = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillSignal (source, rate, position, 0.17);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, 0, blockSize);
+        position += blockSize;
+        state.ResumeTiming();
+
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Seconds of CPU per sample while `seconds` of audio pass, in blocks, with or without signal.
+template <typename Process>
+double costPerSample (Process process, double rate, double seconds, long long& position, bool withSignal)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto blocks = (int) (seconds * rate / blockSize);
+    double elapsed = 0.0;
+
+    for (int b = 0; b < blocks; ++b, position += blockSize)
+    {
+        if (withSignal)
+            fillSignal (buffer, rate, position, 0.45);
+        else
+            buffer.clear();
+
+        const auto start = std::chrono::steady_clock::now();
+        process (buffer);
+        elapsed += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    return elapsed / (blocks * blockSize);
+}
+
+// 1 s of loud signal, then 10 s of silence while every filter and glide decays towards zero:
+// without protection the decaying states become denormal numbers, which the processor
+// computes on a slow path. `throughProcessor` runs the host's path (with the processor's
+// denormal protection); otherwise the engine alone, unprotected. Reported: the tail's cost
+// per sample against the signal's, over the whole tail and for its slowest second.
+void tailAgainstSignal (benchmark::State& state)
+{
+    const auto throughProcessor = state.range (0) != 0;
+    constexpr double rate = 48000.0;
+    constexpr int tailSeconds = 10;
+    double signalCost = 0.0, tailCost = 0.0, worstSecond = 0.0;
+
+    for (auto _ : state)
+    {
+        auto processor = makePreparedProcessor (rate);
+        juce::MidiBuffer midi;
+        auto& engine = *processor->dsp;
+        const auto process = [&] (juce::AudioBuffer<float>& buffer)
+        {
+            if (throughProcessor)
+                processor->processBlock (buffer, midi);
+            else
+                engine.processFloat (buffer.getNumSamples(), buffer.getArrayOfWritePointers(), buffer.getArrayOfWritePointers());
+        };
+
+        long long position = 0;
+        costPerSample (process, rate, 0.5, position, false); // the start-up switch fades in
+        const auto signal = costPerSample (process, rate, 1.0, position, true);
+        auto tail = 0.0;
+        for (int second = 0; second < tailSeconds; ++second)
+        {
+            const auto cost = costPerSample (process, rate, 1.0, position, false);
+            tail += cost / tailSeconds;
+            worstSecond = std::max (worstSecond, cost / signal);
+        }
+        signalCost += signal;
+        tailCost += tail;
+        state.SetIterationTime ((signal + tail * tailSeconds) * rate);
+    }
+
+    const auto n = (double) state.iterations();
+    state.counters["signal_ns_per_sample"] = 1e9 * signalCost / n;
+    state.counters["tail_ns_per_sample"] = 1e9 * tailCost / n;
+    state.counters["tail_over_signal"] = tailCost / signalCost;
+    state.counters["worst_tail_second_over_signal"] = worstSecond;
+}
+
+std::size_t heapBytes (const QMX::DSP::CircularBuffer& buffer)
+{
+    auto bytes = sizeof (buffer) + buffer.data.capacity() * sizeof (buffer.data[0])
+               + buffer.writePos.capacity() * sizeof (int);
+    for (const auto& channel : buffer.data)
+        bytes += channel.capacity() * sizeof (double);
+    return bytes + (buffer.retired != nullptr ? heapBytes (*buffer.retired) : 0);
+}
+
+void reportEngineMemory()
+{
+    auto processor = makePreparedProcessor (48000.0);
+    const auto& engine = dynamic_cast<const QMX::Varnel12Dsp&> (*processor->dsp);
+    const auto bytes = sizeof (engine) + heapBytes (*engine.upBuffer) + heapBytes (*engine.downBuffer) + heapBytes (*engine.dryBuffer);
+    std::cout << "A prepared stereo engine holds " << bytes << " bytes beyond the shared tables ("
+              << sizeof (engine) << " in the engine object, the rest in its delay lines).\n";
+}
+} // namespace
+
+BENCHMARK_TEMPLATE (processBlock, float)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (processBlock, double)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (tailAgainstSignal)->ArgName ("throughProcessor")->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    reportEngineMemory();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
