@@ -482,7 +482,10 @@ void Varnel12Dsp::oversampledSection (int c, const SubSamples& sub, SubSamples& 
             z[k][row] = loadLanes<Lanes> (&(*states[k])[row][c]);
     auto& [line, mic, hp16z, bassZ, midZ, trebleZ, hp2z, hp7z, hp16bz] = z;
 
-    for (int j = 0; j < oversampling; ++j)
+    // Input stage to tone stack, and taper to output stage: each half has its own states, so
+    // the first half of one sub-sample is independent of the second half of the one before.
+    // Written next to each other they run overlapped, and the result is the same.
+    const auto firstHalf = [&] (int j)
     {
         const auto x = loadLanes<Lanes> (&sub[j][c]);
         const auto plate1 = stages.triode1 (x, c, tube);
@@ -492,14 +495,26 @@ void Varnel12Dsp::oversampledSection (int c, const SubSamples& sub, SubSamples& 
         t = DSP::processFirstOrder (hp16.data(), hp16z[0], t);
         t = DSP::processFirstOrder (bass.data(), bassZ[0], t); // a first-order shelf
         t = DSP::processRecord (mid.data(), midZ[0], midZ[1], t);
-        t = DSP::processRecord (treble.data(), trebleZ[0], trebleZ[1], t);
+        return DSP::processRecord (treble.data(), trebleZ[0], trebleZ[1], t);
+    };
+    const auto secondHalf = [&] (int j, Lanes t)
+    {
         t = DSP::processFirstOrder (hp2.data(), hp2z[0], t * taper);
         t = stages.triode3 (t, c, tube);
         t = DSP::processFirstOrder (hp7.data(), hp7z[0], t);
         t = stages.outputStage (t, c, tube);
         t = DSP::processFirstOrder (hp16b.data(), hp16bz[0], t);
         storeLanes (&wet[j][c], t * level);
+    };
+
+    auto toneStackOutput = firstHalf (0);
+    for (int j = 1; j < oversampling; ++j)
+    {
+        const auto next = firstHalf (j);
+        secondHalf (j - 1, toneStackOutput);
+        toneStackOutput = next;
     }
+    secondHalf (oversampling - 1, toneStackOutput);
 
     for (int k = 0; k < numStates; ++k)
         for (int row = 0; row < 2; ++row)

@@ -67,8 +67,8 @@ double tubeGain (int tube);
 inline double tableLookup (const double* table, double x, double scale) noexcept
 {
     // The position x * scale + 0.5 of the range, in table steps, in one multiply-add.
-    const auto v = x * (scale * 2047.0) + 1023.5;
-    const auto p = v > 2047.0 ? 2047.0 : std::max (0.0, v);
+    // A position that is not a number lands on the first element.
+    const auto p = std::min (std::max (0.0, x * (scale * 2047.0) + 1023.5), 2047.0);
     const auto i = (int) p;
     const auto i2 = std::min (i, 2046);
     const auto f = p - i;
