@@ -197,11 +197,6 @@ Lanes processStateVariable (const double* parameters, Lanes& s1, Lanes& s2, Lane
     return parameters[Svf::mHp] * hp + parameters[Svf::mBp] * bp + parameters[Svf::mLp] * lp;
 }
 
-inline double processStateVariable (const double* parameters, double* state, double u) noexcept
-{
-    return processStateVariable (parameters, state[0], state[1], u);
-}
-
 // Linear-phase oversampling filters for factor L = 1, 2 or 4: the interpolator as L phases of
 // 33 taps (phase-major, rows beyond L untouched) and the decimator as 32 L + 1 taps (the rest
 // untouched). Each delays by 16 base-rate samples, so the round trip matches the 32-sample

@@ -242,7 +242,7 @@ TEST (StateVariable, RunsTheRecordsResponse)
         double direct[2] = {}, stateVariable[2] = {};
         auto worst = 0.0;
         for (auto x : input)
-            worst = std::max (worst, std::abs (processRecord (record.data(), direct, x) - processStateVariable (svf.data(), stateVariable, x)));
+            worst = std::max (worst, std::abs (processRecord (record.data(), direct, x) - processStateVariable (svf.data(), stateVariable[0], stateVariable[1], x)));
         EXPECT_LT (worst, 1e-9);
     }
 }
@@ -258,7 +258,7 @@ TEST (StateVariable, FlatRecordPassesItsInput)
 
     double state[2] = {};
     for (auto x : noise (100))
-        EXPECT_NEAR (processStateVariable (svf.data(), state, x), x, 1e-12);
+        EXPECT_NEAR (processStateVariable (svf.data(), state[0], state[1], x), x, 1e-12);
 }
 
 TEST (Records, FirstOrderFormMatchesTheFullForm)

@@ -87,7 +87,7 @@ TEST (RealTime, BuildingBlocksDoNotAllocate)
         {
             const auto x = std::sin (0.01 * n);
             auto y = stages.triode1 (x, 1, tube);
-            y = processStateVariable (svf.data(), svfState, y);
+            y = processStateVariable (svf.data(), svfState[0], svfState[1], y);
             y = stages.triode2 (y, tube);
             y = processRecord (record.data(), state, y);
             y = stages.outputStage (stages.triode3 (y, 1, tube), 1, tube);
