@@ -135,6 +135,52 @@ void tailAgainstSignal (benchmark::State& state)
     state.counters["worst_tail_second_over_signal"] = worstSecond;
 }
 
+// The triode section alone, stereo at 44.1 kHz four times oversampled: four stages per
+// channel per sub-sample, as realtime factor.
+void triodeSection (benchmark::State& state)
+{
+    constexpr double rate = 44100.0;
+    constexpr int factor = 4;
+    QMX::TriodeStages stages;
+    stages.prepare (rate * factor);
+    const QMX::TubeSelection tube { 0, 1, 1.0 };
+    long long n = 0;
+
+    for (auto _ : state)
+    {
+        const auto x = (double) (n++ % 401) * 0.01 - 2.0;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto y = stages.triode2 (stages.triode1 (x, c, tube) * 0.05 - 5.0, tube);
+            benchmark::DoNotOptimize (stages.outputStage (stages.triode3 (y * 0.01, c, tube) * 0.01, c, tube));
+        }
+    }
+
+    state.counters["realtime"] = benchmark::Counter (1.0 / (rate * factor), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A Mid or Treble move designs one record on the audio thread, an Input move one record and
+// its state-variable form: the time per change, against the 667 us of a 32-sample block at
+// 48 kHz.
+void controlChangeDesign (benchmark::State& state)
+{
+    using QMX::DSP::PrototypeFilterType;
+    QMX::DSP::CoefficientRecord record;
+    QMX::DSP::StateVariableParameters svf;
+    int i = 0;
+
+    for (auto _ : state)
+    {
+        const auto gain = 1.0 + (i % 100) * 0.03;
+        QMX::DSP::prewarped (record.data(), PrototypeFilterType::Peak, 176400.0, 400.0, 0.6, gain);
+        benchmark::DoNotOptimize (record);
+        QMX::DSP::prewarped (record.data(), PrototypeFilterType::HighShelf, 176400.0, 1000.0 + i % 7000, 0.6, gain);
+        QMX::DSP::toStateVariable (record.data(), svf.data());
+        benchmark::DoNotOptimize (svf);
+        ++i;
+    }
+}
+
 std::size_t heapBytes (const QMX::DSP::CircularBuffer& buffer)
 {
     auto bytes = sizeof (buffer) + buffer.data.capacity() * sizeof (buffer.data[0])
@@ -156,6 +202,8 @@ void reportEngineMemory()
 
 BENCHMARK_TEMPLATE (processBlock, float)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE (processBlock, double)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (triodeSection);
+BENCHMARK (controlChangeDesign)->Unit (benchmark::kNanosecond);
 BENCHMARK (tailAgainstSignal)->ArgName ("throughProcessor")->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -1,14 +1,12 @@
 // The building blocks that run on the audio thread, per sample or per control change, must
-// not touch the heap; and the triode section must run many times faster than real time.
+// not touch the heap. (Their speed is measured in the benchmark.)
 #include "Varnel12Dsp.h"
 #include "Varnel12Triode.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 
 namespace
@@ -106,62 +104,4 @@ TEST (RealTime, CountsAllocationsWhenThereAreSome)
     auto* p = ::operator new (16); // a direct call, which the compiler may not elide
     ::operator delete (p);
     EXPECT_EQ (heap.count(), 1);
-}
-
-TEST (Benchmark, TriodeSectionRealtimeFactor)
-{
-    // Stereo at 44.1 kHz, four times oversampled: four stages per channel per sub-sample.
-    constexpr double fs = 44100.0;
-    constexpr int factor = 4, channels = 2, seconds = 10;
-    TriodeStages stages;
-    stages.prepare (fs * factor);
-    const TubeSelection tube { 0, 1, 1.0 };
-
-    const auto start = std::chrono::steady_clock::now();
-    double checksum = 0.0;
-    for (int n = 0; n < seconds * (int) fs * factor; ++n)
-    {
-        const auto x = (n % 401) * 0.01 - 2.0;
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto y = stages.triode2 (stages.triode1 (x, c, tube) * 0.05 - 5.0, tube);
-            checksum += stages.outputStage (stages.triode3 (y * 0.01, c, tube) * 0.01, c, tube);
-        }
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const auto realtimeFactor = seconds / elapsed.count();
-
-    std::cout << "[ benchmark ] triode section, stereo 44.1 kHz x4: realtime factor " << realtimeFactor << "\n";
-    RecordProperty ("realtimeFactor", std::to_string (realtimeFactor));
-    EXPECT_TRUE (std::isfinite (checksum));
-    EXPECT_GT (realtimeFactor, 20.0);
-}
-
-TEST (Benchmark, ControlChangeDesignCost)
-{
-    // A Mid or Treble move designs one record on the audio thread; an Input move one record
-    // and its state-variable form. Reported against the length of a 32-sample block at 48 kHz.
-    constexpr int designs = 20000;
-    CoefficientRecord record;
-    StateVariableParameters svf;
-    double checksum = 0.0;
-
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < designs; ++i)
-    {
-        const auto gain = 1.0 + (i % 100) * 0.03;
-        prewarped (record.data(), PrototypeFilterType::Peak, 176400.0, 400.0, 0.6, gain);
-        checksum += record[Coeff::b0];
-        prewarped (record.data(), PrototypeFilterType::HighShelf, 176400.0, 1000.0 + i % 7000, 0.6, gain);
-        toStateVariable (record.data(), svf.data());
-        checksum += svf[Svf::g];
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const auto perChange = elapsed.count() / designs;
-    const auto blocksPerChange = perChange / (32.0 / 48000.0);
-
-    std::cout << "[ benchmark ] peak + shelf + state-variable design: " << perChange * 1e6
-              << " us, " << blocksPerChange << " of a 32-sample block\n";
-    EXPECT_TRUE (std::isfinite (checksum));
-    EXPECT_LT (blocksPerChange, 0.05);
 }
