@@ -86,10 +86,14 @@ set(QMX_EDITOR_SOURCES
     shared/qmx_gui/qmx_about.cpp
     shared/qmx_gui/qmx_base_editor.cpp
     shared/qmx_gui/qmx_buttons.cpp
+    shared/qmx_gui/qmx_file_writing.cpp
     shared/qmx_gui/qmx_filmstrip.cpp
+    shared/qmx_gui/qmx_info.cpp
     shared/qmx_gui/qmx_knob.cpp
+    shared/qmx_gui/qmx_manual.cpp
     shared/qmx_gui/qmx_menu.cpp
     shared/qmx_gui/qmx_meter.cpp
+    shared/qmx_gui/qmx_preset_export.cpp
     product/Varnel12Editor.cpp)
 target_sources(Varnel12 PRIVATE ${QMX_EDITOR_SOURCES})
 qmx_strict_sources(${QMX_EDITOR_SOURCES})

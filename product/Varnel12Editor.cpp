@@ -60,6 +60,9 @@ Varnel12Editor::Varnel12Editor (Varnel12Processor& owner) : BaseEditor (owner)
 
     aboutButton.setBounds (boxArea (Layout::aboutTrigger));
     about.versionLabel.setTopLeftPosition (editorWidth - 140, 15);
+
+    // Last, because the user's knob settings apply to every knob registered above.
+    menu.loadSettings();
 }
 
 Varnel12Processor& Varnel12Editor::product()

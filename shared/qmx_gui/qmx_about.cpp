@@ -1,6 +1,7 @@
 #include "qmx_about.h"
 
 #include "qmx_filmstrip.h"
+#include "qmx_release.h"
 
 #include <CommonBinaryData.h>
 
@@ -35,7 +36,7 @@ About::~About()
 
 juce::String About::versionText()
 {
-    return juce::String ("VERSION ") + JucePlugin_VersionString + " BUILD " + QMX_BUILD_NUMBER;
+    return juce::String ("VERSION ") + Release::version + " BUILD " + Release::build;
 }
 
 void About::open()

@@ -1,6 +1,7 @@
 #include "qmx_base_editor.h"
 
 #include "qmx_filmstrip.h"
+#include "qmx_links.h"
 
 #include <CommonBinaryData.h>
 #include <qmx_dsp.h>
@@ -24,7 +25,7 @@ BaseEditor::BaseEditor (BaseProcessor& owner)
 
     addAndMakeVisible (bannerButton);
     bannerButton.setImage (juce::ImageCache::getFromMemory (CommonBinaryData::banner_png, CommonBinaryData::banner_pngSize), 2);
-    bannerButton.onClick = [] { juce::URL (JucePlugin_ManufacturerWebsite).launchInDefaultBrowser(); };
+    bannerButton.onClick = [] { juce::URL (Links::home).launchInDefaultBrowser(); };
 
     addAndMakeVisible (settingsButton);
     settingsButton.setImage (juce::ImageCache::getFromMemory (CommonBinaryData::settings_png, CommonBinaryData::settings_pngSize), 2);

@@ -1,5 +1,5 @@
-// Helpers for the editor's tests: synthetic mouse events, an engine with a settable meter and
-// a look at a parameter's listeners.
+// Helpers for the editor's tests: synthetic mouse events, an engine with a settable meter, a
+// look at a parameter's listeners, scratch folders and failing file writes.
 #pragma once
 
 #include "Varnel12Editor.h"
@@ -46,4 +46,25 @@ struct RepaintCounter final : juce::CachedComponentImage
     void releaseResources() override {}
 
     int count = 0;
+};
+
+// A new, empty folder under the system's temporary folder, deleted with everything in it.
+struct ScratchFolder
+{
+    ScratchFolder();
+    ~ScratchFolder();
+
+    const juce::File folder;
+};
+
+// While it lives, no file of this process can grow beyond `maxBytes`: writes past that point
+// fail the way they fail on a full disk (even for root, whom permissions do not stop).
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (unsigned long long maxBytes);
+    ~ScopedFileSizeLimit();
+
+private:
+    unsigned long long previousSoft = 0;
+    void (*previousHandler) (int) = nullptr;
 };
