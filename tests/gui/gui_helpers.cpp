@@ -1,5 +1,7 @@
 #include "gui_helpers.h"
 
+#include "../plugin/recording_dsp.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -44,6 +46,12 @@ void click (juce::Component& component)
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     component.mouseDown (mouseEventAt (component, centre, left, centre));
     component.mouseUp (mouseEventAt (component, centre, left, centre));
+}
+
+void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
+{
+    auto& parameter = parameterAt (processor, index);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 
 // The parameter's listener list is private; an explicit instantiation may name it (the usual

@@ -17,6 +17,9 @@ void dragBy (juce::Component& component, juce::ModifierKeys::Flags button, float
 // Presses and releases the left button on the component's centre without moving.
 void click (juce::Component& component);
 
+// Sets the parameter with this index to a plain value (a choice index, or 0 to 1), as the host would.
+void setPlain (QMX::BaseProcessor& processor, int index, float plainValue);
+
 // An engine that does nothing but report `meterValue` from every meter.
 struct FixedMeterDsp final : QMX::BaseDsp
 {

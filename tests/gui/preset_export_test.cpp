@@ -11,12 +11,6 @@ namespace
 {
 using Index = QMX::Varnel12Processor::ParameterIndex;
 
-void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
-{
-    auto& parameter = parameterAt (processor, index);
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
-}
-
 struct PresetExportTest : testing::Test
 {
     ScratchFolder scratch;

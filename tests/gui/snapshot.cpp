@@ -1,6 +1,8 @@
 // Renders the editor to PNG files, as it looks at 100 % size:
 //   varnel12_snapshot <folder>
-// writes varnel12.png (a new instance) and varnel12-driven.png (other settings, needle up).
+// writes varnel12.png (a new instance), varnel12-driven.png (other settings, needle up),
+// varnel12-menu.png (the menu open, with its GUI Size submenu beside it) and
+// varnel12-about.png (the About panel open).
 #include "Varnel12Editor.h"
 
 #include <iostream>
@@ -15,6 +17,21 @@ bool writeSnapshot (juce::Component& editor, const juce::File& file)
     juce::MemoryOutputStream stream;
     return juce::PNGImageFormat().writeImageToStream (image, stream)
         && file.replaceWithData (stream.getData(), stream.getDataSize());
+}
+
+// Opens the menu inside the editor, so that the editor's snapshot shows it: the menu above its
+// button, the GUI Size submenu to its left, where the user would find it.
+void openMenuInside (QMX::BaseEditor& editor)
+{
+    auto menu = editor.menu.createPopupMenu();
+    const auto button = editor.settingsButton.getBounds();
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&editor).withTargetScreenArea (button));
+
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        if (item.getItem().text == "GUI Size")
+            item.getItem().subMenu->showMenuAsync (juce::PopupMenu::Options()
+                                                       .withParentComponent (&editor)
+                                                       .withTargetScreenArea ({ button.getX() - 300, button.getY() - 155, 1, 1 }));
 }
 
 void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
@@ -58,6 +75,14 @@ int main (int argc, char* argv[])
         editor.meters[0]->setValue (0.66);
 
         written = written && writeSnapshot (editor, folder.getChildFile ("varnel12-driven.png"));
+
+        editor.about.open();
+        written = written && writeSnapshot (editor, folder.getChildFile ("varnel12-about.png"));
+        editor.about.toBack();
+
+        openMenuInside (editor);
+        written = written && writeSnapshot (editor, folder.getChildFile ("varnel12-menu.png"));
+        juce::PopupMenu::dismissAllActiveMenus();
     }
 
     if (! written)
