@@ -62,6 +62,16 @@ TEST (ProcessorFrame, ReportsTheEngineLatencyAfterPreparation)
     }
 }
 
+TEST (ProcessorFrame, ReleasingResourcesLeavesTheEngineAlone)
+{
+    RecordingDsp* dsp = nullptr;
+    auto processor = makeRecordingProcessor (dsp);
+    processor->prepareToPlay (48000.0, 512);
+    processor->releaseResources();
+    EXPECT_EQ (dsp->releases, 0);
+    EXPECT_EQ (dsp->prepares.size(), 1u);
+}
+
 TEST (ProcessorFrame, FirstPreparationSuppressesOneProgramChange)
 {
     auto processor = makeProcessor();
