@@ -195,12 +195,17 @@ void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juc
 //==============================================================================
 void BaseProcessor::parameterChanged (int, float) {}
 
+juce::RangedAudioParameter& BaseProcessor::parameterAt (int index) const
+{
+    return *valueTreeState.getParameter (parameterIds[(size_t) index]);
+}
+
 void BaseProcessor::setParameterValue (int index, float normalisedValue)
 {
-    auto* parameter = valueTreeState.getParameter (parameterIds[(size_t) index]);
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalisedValue);
-    parameter->endChangeGesture();
+    auto& parameter = parameterAt (index);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 void BaseProcessor::registerParameter (int index, const juce::String& name, float defaultPlainValue)
@@ -254,7 +259,7 @@ void BaseProcessor::setCurrentProgram (int index)
         const auto& preset = presets[(size_t) currentProgram];
 
         for (int j = 0; j < preset.numValues; ++j)
-            valueTreeState.getParameter (parameterIds[(size_t) j])->setValueNotifyingHost (preset.values[(size_t) j]);
+            parameterAt (j).setValueNotifyingHost (preset.values[(size_t) j]);
     }
 
     suppressProgramChange.store (false, relaxed);

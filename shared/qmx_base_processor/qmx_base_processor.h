@@ -88,6 +88,9 @@ public:
     // Sets a parameter by index as one complete user gesture, notifying the host.
     virtual void setParameterValue (int index, float normalisedValue);
 
+    // The parameter object with this index.
+    juce::RangedAudioParameter& parameterAt (int index) const;
+
     void createFloatParameter (int index, const juce::String& name, float defaultValue,
                                std::function<juce::String (float value, int maximumLength)> valueToText,
                                std::function<float (const juce::String& text)> textToValue,

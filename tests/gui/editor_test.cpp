@@ -12,7 +12,7 @@ using Index = QMX::Varnel12Processor::ParameterIndex;
 
 float plainValue (QMX::BaseProcessor& processor, int index)
 {
-    auto& parameter = parameterAt (processor, index);
+    auto& parameter = processor.parameterAt (index);
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
@@ -166,7 +166,7 @@ TEST_F (EditorTest, ARightClickWithoutMovementChangesNothing)
 {
     dragBy (knob (Index::output), juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f);
     for (int index = 0; index < Index::numParameterIndices; ++index)
-        EXPECT_EQ (parameterAt (*processor, index).getValue(), parameterAt (*processor, index).getDefaultValue()) << index;
+        EXPECT_EQ (processor->parameterAt (index).getValue(), processor->parameterAt (index).getDefaultValue()) << index;
 }
 
 TEST_F (EditorTest, ClosingMidGestureReleasesTheLink)
@@ -185,16 +185,16 @@ TEST_F (EditorTest, ClosingLeavesNoListenerOnTheParameters)
     editor.reset();
     std::vector<int> before;
     for (int index = 0; index < Index::numParameterIndices; ++index)
-        before.push_back (listenerCount (parameterAt (*processor, index)));
+        before.push_back (listenerCount (processor->parameterAt (index)));
 
     editor = std::make_unique<QMX::Varnel12Editor> (*processor);
     for (int index = 0; index < Index::numParameterIndices; ++index)
-        EXPECT_EQ (listenerCount (parameterAt (*processor, index)), before[(size_t) index] + 1) << index;
+        EXPECT_EQ (listenerCount (processor->parameterAt (index)), before[(size_t) index] + 1) << index;
 
     editor.reset();
     EXPECT_EQ (processor->getActiveEditor(), nullptr);
     for (int index = 0; index < Index::numParameterIndices; ++index)
-        EXPECT_EQ (listenerCount (parameterAt (*processor, index)), before[(size_t) index]) << index;
+        EXPECT_EQ (listenerCount (processor->parameterAt (index)), before[(size_t) index]) << index;
 }
 
 TEST (Editor, FeedsItsMeterEvery41MillisecondsOnceOneIsRegistered)

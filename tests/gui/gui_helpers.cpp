@@ -50,7 +50,7 @@ void click (juce::Component& component)
 
 void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
 {
-    auto& parameter = parameterAt (processor, index);
+    auto& parameter = processor.parameterAt (index);
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 

@@ -34,11 +34,6 @@ void openMenuInside (QMX::BaseEditor& editor)
                                                        .withTargetScreenArea ({ button.getX() - 300, button.getY() - 155, 1, 1 }));
 }
 
-void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
-{
-    auto* parameter = processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index]);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -60,17 +55,10 @@ int main (int argc, char* argv[])
         QMX::Varnel12Editor editor (*processor);
         written = writeSnapshot (editor, folder.getChildFile ("varnel12.png"));
 
-        using Index = QMX::Varnel12Processor::ParameterIndex;
-        setPlain (*processor, Index::phase, 0.0f);
-        setPlain (*processor, Index::micLine, 0.0f);
-        setPlain (*processor, Index::tube, 2.0f);
-        setPlain (*processor, Index::bias, 0.0f);
-        setPlain (*processor, Index::mix, 0.8f);
-        setPlain (*processor, Index::bass, 0.7f);
-        setPlain (*processor, Index::mid, 0.35f);
-        setPlain (*processor, Index::treble, 0.62f);
-        setPlain (*processor, Index::input, 0.78f);
-        setPlain (*processor, Index::output, 0.3f);
+        // Normalised values by parameter index: Phase Out, Mic, Tube C, Low bias and the knobs.
+        const float driven[] = { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.8f, 0.7f, 0.35f, 0.62f, 0.78f, 0.3f };
+        for (int index = 0; index < (int) std::size (driven); ++index)
+            processor->setParameterValue (index, driven[(size_t) index]);
         // A reading just below 0 VU, where a well-driven signal sits.
         editor.meters[0]->setValue (0.66);
 

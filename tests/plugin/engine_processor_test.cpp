@@ -87,7 +87,7 @@ QMX::Varnel12Dsp& engineOf (QMX::BaseProcessor& processor)
 
 void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
 {
-    auto& parameter = parameterAt (processor, index);
+    auto& parameter = processor.parameterAt (index);
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValue));
 }
 } // namespace

@@ -30,7 +30,7 @@ struct ParameterSet : ::testing::Test
 {
     std::unique_ptr<QMX::Varnel12Processor> processor = makeProcessor();
 
-    juce::RangedAudioParameter& at (int index) { return parameterAt (*processor, index); }
+    juce::RangedAudioParameter& at (int index) { return processor->parameterAt (index); }
     float value (int index) { return at (index).getValue(); }
     void set (int index, float normalised) { at (index).setValueNotifyingHost (normalised); }
 };
@@ -118,7 +118,7 @@ TEST (ParameterDelivery, OnlyMovesOfAtLeastATenThousandthReachTheEngine)
     processSilentBlock (*processor);
     EXPECT_TRUE (dsp->changes.empty()) << "nothing moved, nothing sent";
 
-    auto& bass = parameterAt (*processor, Index::bass);
+    auto& bass = processor->parameterAt (Index::bass);
     bass.setValueNotifyingHost (0.50005f);
     processSilentBlock (*processor);
     EXPECT_TRUE (dsp->changes.empty());
@@ -128,8 +128,8 @@ TEST (ParameterDelivery, OnlyMovesOfAtLeastATenThousandthReachTheEngine)
     ASSERT_EQ (dsp->changes.size(), 1u);
     EXPECT_EQ (dsp->changes[0], std::make_pair ((int) Index::bass, 0.5001f));
 
-    parameterAt (*processor, Index::micLine).setValueNotifyingHost (0.0f);
-    parameterAt (*processor, Index::tube).setValueNotifyingHost (0.5f);
+    processor->parameterAt (Index::micLine).setValueNotifyingHost (0.0f);
+    processor->parameterAt (Index::tube).setValueNotifyingHost (0.5f);
     dsp->changes.clear();
     processSilentBlock (*processor);
     using Change = std::pair<int, float>;
@@ -187,11 +187,11 @@ TEST (ParameterLinkModes, FollowAndSameDirection)
     {
         auto processor = makeProcessor();
         QMX::ParameterLink link (processor->valueTreeState, "Bass", "Mid", c.mode);
-        parameterAt (*processor, Index::bass).setValueNotifyingHost (0.2f);
+        processor->parameterAt (Index::bass).setValueNotifyingHost (0.2f);
         link.enabled = true;
 
-        parameterAt (*processor, Index::mid).setValueNotifyingHost (0.6f);
-        EXPECT_NEAR (parameterAt (*processor, Index::bass).getValue(), c.expectedBass, 1e-6f) << c.mode;
+        processor->parameterAt (Index::mid).setValueNotifyingHost (0.6f);
+        EXPECT_NEAR (processor->parameterAt (Index::bass).getValue(), c.expectedBass, 1e-6f) << c.mode;
     }
 }
 

@@ -188,7 +188,7 @@ TEST (ProcessorFrame, BypassedBlocksNeitherUpdateParametersNorClearTheSuppressio
     RecordingDsp* dsp = nullptr;
     auto processor = makeRecordingProcessor (dsp);
     processor->prepareToPlay (48000.0, 512);
-    parameterAt (*processor, 6).setValueNotifyingHost (0.9f);
+    processor->parameterAt (6).setValueNotifyingHost (0.9f);
 
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;

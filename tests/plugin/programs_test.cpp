@@ -55,19 +55,19 @@ TEST (Programs, SelectingAProgramSetsEveryParameter)
     processor->setCurrentProgram (5);
 
     EXPECT_EQ (processor->getCurrentProgram(), 5);
-    EXPECT_EQ (parameterAt (*processor, Index::tube).getCurrentValueAsText(), "Tube C");
-    EXPECT_EQ (parameterAt (*processor, Index::micLine).getCurrentValueAsText(), "Line");
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.340996f);
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::output).getValue(), 0.33582f);
+    EXPECT_EQ (processor->parameterAt (Index::tube).getCurrentValueAsText(), "Tube C");
+    EXPECT_EQ (processor->parameterAt (Index::micLine).getCurrentValueAsText(), "Line");
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.340996f);
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::output).getValue(), 0.33582f);
 
     processor->setCurrentProgram (0);
-    EXPECT_EQ (parameterAt (*processor, Index::phase).getCurrentValueAsText(), "Out");
-    EXPECT_EQ (parameterAt (*processor, Index::micLine).getCurrentValueAsText(), "Mic");
+    EXPECT_EQ (processor->parameterAt (Index::phase).getCurrentValueAsText(), "Out");
+    EXPECT_EQ (processor->parameterAt (Index::micLine).getCurrentValueAsText(), "Mic");
 
     processor->setCurrentProgram (40);
     EXPECT_EQ (processor->getCurrentProgram(), 12);
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::treble).getValue(), 0.66582f);
-    EXPECT_EQ (parameterAt (*processor, Index::tube).getCurrentValueAsText(), "Tube B");
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::treble).getValue(), 0.66582f);
+    EXPECT_EQ (processor->parameterAt (Index::tube).getCurrentValueAsText(), "Tube B");
 }
 
 TEST (Programs, TheFirstChangeAfterCreationOrFirstPreparationIsSwallowed)
@@ -80,11 +80,11 @@ TEST (Programs, TheFirstChangeAfterCreationOrFirstPreparationIsSwallowed)
 
         processor->setCurrentProgram (3);
         EXPECT_EQ (processor->getCurrentProgram(), 0) << prepareFirst;
-        EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.5f) << prepareFirst;
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.5f) << prepareFirst;
 
         processor->setCurrentProgram (3);
         EXPECT_EQ (processor->getCurrentProgram(), 3) << prepareFirst;
-        EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.343164f) << prepareFirst;
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << prepareFirst;
     }
 }
 

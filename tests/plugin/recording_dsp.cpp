@@ -23,8 +23,3 @@ void processSilentBlock (QMX::BaseProcessor& processor, int numSamples)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 }
-
-juce::RangedAudioParameter& parameterAt (QMX::BaseProcessor& processor, int index)
-{
-    return *processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index]);
-}

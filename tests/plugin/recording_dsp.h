@@ -49,6 +49,3 @@ std::unique_ptr<QMX::Varnel12Processor> makeRecordingProcessor (RecordingDsp*& r
 
 // Runs one float block of `numSamples` silent stereo samples.
 void processSilentBlock (QMX::BaseProcessor& processor, int numSamples = 64);
-
-// The parameter with this index, looked up the way the host sees it.
-juce::RangedAudioParameter& parameterAt (QMX::BaseProcessor& processor, int index);

@@ -35,7 +35,7 @@ std::vector<float> valuesOf (QMX::BaseProcessor& processor)
 {
     std::vector<float> values;
     for (int i = 0; i < processor.numParameters; ++i)
-        values.push_back (parameterAt (processor, i).getValue());
+        values.push_back (processor.parameterAt (i).getValue());
     return values;
 }
 
@@ -69,7 +69,7 @@ TEST (State, RoundTripRestoresEveryParameterButNotTheProgram)
     const auto savedValues = valuesOf (*processor);
 
     for (int i = 0; i < processor->numParameters; ++i)
-        parameterAt (*processor, i).setValueNotifyingHost (i % 2 == 0 ? 0.0f : 1.0f);
+        processor->parameterAt (i).setValueNotifyingHost (i % 2 == 0 ? 0.0f : 1.0f);
     processor->setCurrentProgram (7);
 
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -84,7 +84,7 @@ TEST (State, RoundTripRestoresEveryParameterButNotTheProgram)
 TEST (State, RestoredValuesReachTheEngineAtTheNextBlock)
 {
     auto source = makeProcessor();
-    parameterAt (*source, Index::mid).setValueNotifyingHost (0.25f);
+    source->parameterAt (Index::mid).setValueNotifyingHost (0.25f);
     const auto saved = stateOf (*source);
 
     RecordingDsp* dsp = nullptr;
@@ -103,7 +103,7 @@ TEST (State, RootNameIsComparedIgnoringCase)
     auto text = newInstanceText.replace ("<OK>", "<ok>").replace ("</OK>", "</ok>").replace ("\"Bass\" value=\"0.5\"", "\"Bass\" value=\"0.125\"");
     const auto block = blockWithText (text);
     processor->setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.125f);
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.125f);
 }
 
 TEST (State, BadBlocksChangeNothing)
@@ -146,7 +146,7 @@ TEST (State, BadBlocksChangeNothing)
 TEST (State, PartialAndOddChildren)
 {
     auto processor = makeProcessor();
-    parameterAt (*processor, Index::mix).setValueNotifyingHost (0.3f);
+    processor->parameterAt (Index::mix).setValueNotifyingHost (0.3f);
 
     const auto text = newInstanceText.replace ("<PARAM id=\"Mix\" value=\"1.0\"/>", "")
                           .replace ("<PARAM id=\"Output  \" value=\"0.5\"/>", "<PARAM id=\"Output\" value=\"0.9\"/>")
@@ -155,10 +155,10 @@ TEST (State, PartialAndOddChildren)
     const auto block = blockWithText (text);
     processor->setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::bass).getValue(), 0.2f);
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::mix).getValue(), 0.3f) << "a missing child leaves the value alone";
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::output).getValue(), 0.5f) << "\"Output\" is not \"Output  \"";
-    EXPECT_FLOAT_EQ (parameterAt (*processor, Index::treble).getValue(), 1.0f) << "out-of-range values are clamped";
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.2f);
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::mix).getValue(), 0.3f) << "a missing child leaves the value alone";
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::output).getValue(), 0.5f) << "\"Output\" is not \"Output  \"";
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::treble).getValue(), 1.0f) << "out-of-range values are clamped";
 
     const auto saved = textOf (stateOf (*processor));
     EXPECT_TRUE (saved.contains ("<PARAM id=\"Mix\" value=\"0.300000011920929\"/>")) << saved;

@@ -127,7 +127,7 @@ std::unique_ptr<QMX::Varnel12Processor> processorFromState (const juce::File& st
 
 float valueOf (QMX::Varnel12Processor& processor, int index)
 {
-    return processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index])->getValue();
+    return processor.parameterAt (index).getValue();
 }
 
 constexpr float quantum24 = 1.0f / 8388608.0f;

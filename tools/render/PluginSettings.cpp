@@ -9,11 +9,6 @@ namespace varnel12render
 {
 namespace
 {
-juce::RangedAudioParameter& parameterAt (QMX::BaseProcessor& processor, int index)
-{
-    return *processor.valueTreeState.getParameter (processor.parameterIds[(size_t) index]);
-}
-
 std::optional<double> parseNumber (const std::string& text)
 {
     double value = 0.0;
@@ -112,7 +107,7 @@ PluginSettings::PluginSettings (const std::vector<SettingArgument>& arguments, Q
                     throw RenderError (RenderError::usage, "--set needs ID=VALUE, not '" + argument.text + "'");
 
                 setting.index = findParameter (probe, argument.text.substr (0, equals));
-                setting.normalisedValue = parseValue (parameterAt (probe, setting.index), argument.text.substr (equals + 1));
+                setting.normalisedValue = parseValue (probe.parameterAt (setting.index), argument.text.substr (equals + 1));
                 break;
             }
 
@@ -135,7 +130,7 @@ void PluginSettings::applyTo (QMX::BaseProcessor& processor) const
                 processor.setCurrentProgram (setting.index);
                 break;
             case SettingArgument::Kind::set:
-                parameterAt (processor, setting.index).setValueNotifyingHost (setting.normalisedValue);
+                processor.parameterAt (setting.index).setValueNotifyingHost (setting.normalisedValue);
                 break;
             case SettingArgument::Kind::state:
                 processor.setStateInformation (setting.state.getData(), (int) setting.state.getSize());
@@ -158,7 +153,7 @@ std::string PluginSettings::listParameters (QMX::BaseProcessor& processor)
 
     for (int i = 0; i < processor.numParameters; ++i)
     {
-        auto& parameter = parameterAt (processor, i);
+        auto& parameter = processor.parameterAt (i);
         const auto choices = parameter.getAllValueStrings();
         const auto range = choices.isEmpty() ? juce::String ("0 to 1") : choices.joinIntoString (" | ");
         const auto defaultValue = parameter.getDefaultValue();
