@@ -1,7 +1,11 @@
-// Speed of the real processor, stereo, 512-sample blocks, reported as a realtime factor
-// (seconds of audio per second of CPU); the cost of a decaying tail against the cost on
-// signal; and the memory one prepared stereo engine holds.
+// Speed of the engine and of the real processor, as realtime factors (seconds of audio per
+// second of CPU). The engine runs stereo, 512-sample blocks, on a playing and on a silent
+// track, alone and as one of 32 instances that take turns on the same block; built with an
+// earlier commit's engine (scripts/bench-compare), it runs that one beside it, interleaved,
+// and the closing table gives the ratio of the medians. Also: the cost of a decaying tail
+// against the cost on signal, and the memory one prepared stereo engine holds.
 #include "Varnel12Dsp.h"
+#include "bench_engine.h"
 #include "Varnel12Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -9,8 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -198,6 +207,163 @@ void reportEngineMemory()
     std::cout << "A prepared stereo engine holds " << bytes << " bytes beyond the shared tables ("
               << sizeof (engine) << " in the engine object, the rest in its delay lines).\n";
 }
+
+//==============================================================================
+// Engines straight through the small interface, as the processor drives them (denormals
+// flushed), with the default program and the start-up tube switch already applied.
+struct EngineKind
+{
+    const char* name;
+    std::function<std::unique_ptr<bench::Engine>()> make;
+};
+
+std::vector<EngineKind> engineKinds()
+{
+    std::vector<EngineKind> kinds { { "this", bench::makeCurrentEngine } };
+#if VARNEL12_HAS_BASELINE
+    kinds.push_back ({ "baseline", bench::makeBaselineEngine });
+#endif
+    return kinds;
+}
+
+std::unique_ptr<bench::Engine> makeSettledEngine (const EngineKind& kind, double rate)
+{
+    auto engine = kind.make();
+    engine->prepare (rate, blockSize, 2);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int i = 0; i < (int) (0.6 * rate / blockSize) + 1; ++i)
+    {
+        silence.clear();
+        engine->process (blockSize, silence.getArrayOfWritePointers());
+    }
+    return engine;
+}
+
+// One second of the program-like signal, or of silence, to loop through.
+juce::AudioBuffer<float> loopSource (double rate, bool playing)
+{
+    juce::AudioBuffer<float> source (2, (int) rate / blockSize * blockSize);
+    source.clear();
+    if (playing)
+        fillSignal (source, rate, 0, 0.17);
+    return source;
+}
+
+// `instances` engines take turns on each block, the way a host runs one plug-in per track.
+void engineBlocks (benchmark::State& state, EngineKind kind, double rate, bool playing, int instances)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    std::vector<std::unique_ptr<bench::Engine>> engines;
+    for (int i = 0; i < instances; ++i)
+        engines.push_back (makeSettledEngine (kind, rate));
+
+    const auto source = loopSource (rate, playing);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        for (auto& engine : engines)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, source, c, position, blockSize);
+            engine->process (blockSize, buffer.getArrayOfWritePointers());
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        position = (position + blockSize) % source.getNumSamples();
+    }
+
+    // Per instance, so that the many-instances figure compares with the single one.
+    state.counters["realtime"] = benchmark::Counter (instances * blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+constexpr double tableRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+constexpr int manyInstances = 32;
+
+std::string engineRunName (const char* kind, double rate, bool playing, int instances)
+{
+    return std::string ("engine/") + kind + "/" + std::to_string ((int) rate) + (playing ? "/playing" : "/silent")
+         + (instances > 1 ? "/instances:" + std::to_string (instances) : std::string());
+}
+
+void registerEngineBenchmarks()
+{
+    for (const auto& kind : engineKinds())
+    {
+        for (auto rate : tableRates)
+            for (bool playing : { true, false })
+                benchmark::RegisterBenchmark (engineRunName (kind.name, rate, playing, 1).c_str(), engineBlocks, kind, rate, playing, 1)
+                    ->Unit (benchmark::kMicrosecond);
+
+        for (bool playing : { true, false })
+            benchmark::RegisterBenchmark (engineRunName (kind.name, 48000.0, playing, manyInstances).c_str(), engineBlocks, kind,
+                                          48000.0, playing, manyInstances)
+                ->Unit (benchmark::kMillisecond);
+    }
+}
+
+// Prints every run as usual and keeps each realtime factor (the median when runs repeat) for
+// the closing table.
+class TableReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("realtime");
+            if (counter == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                single[run.run_name.str()] = counter->second.value;
+            else if (run.aggregate_name == "median")
+                median[run.run_name.str()] = counter->second.value;
+        }
+    }
+
+    void printTable() const
+    {
+        const auto kinds = engineKinds();
+        const auto baseline = kinds.size() > 1;
+        std::cout << "\nRealtime factor of one stereo engine, 512-sample blocks"
+                  << (baseline ? " (ratio: this engine over the baseline, same run)" : "") << ":\n"
+                  << std::setw (22) << "rate" << std::setw (12) << "playing" << (baseline ? "  baseline  ratio" : "")
+                  << std::setw (12) << "silent" << (baseline ? "  baseline  ratio" : "") << "\n";
+
+        const auto row = [&] (const std::string& label, double rate, int instances)
+        {
+            std::cout << std::setw (22) << label << std::fixed << std::setprecision (1);
+            for (bool playing : { true, false })
+            {
+                const auto mine = value (engineRunName ("this", rate, playing, instances));
+                std::cout << std::setw (12) << mine;
+                if (baseline)
+                {
+                    const auto theirs = value (engineRunName ("baseline", rate, playing, instances));
+                    std::cout << std::setw (10) << theirs << std::setw (7) << std::setprecision (2) << mine / theirs
+                              << std::setprecision (1);
+                }
+            }
+            std::cout << "\n";
+        };
+        for (auto rate : tableRates)
+            row (std::to_string ((int) rate) + " Hz", rate, 1);
+        row (std::to_string (manyInstances) + " x 48000 Hz", 48000.0, manyInstances);
+        std::cout << "(" << manyInstances << " instances take turns on each block; their figure is per instance.)\n";
+    }
+
+private:
+    double value (const std::string& name) const
+    {
+        if (const auto m = median.find (name); m != median.end())
+            return m->second;
+        const auto s = single.find (name);
+        return s != single.end() ? s->second : 0.0;
+    }
+
+    std::map<std::string, double> single, median;
+};
 } // namespace
 
 BENCHMARK_TEMPLATE (processBlock, float)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
@@ -214,7 +380,10 @@ int main (int argc, char** argv)
         return 1;
 
     reportEngineMemory();
-    benchmark::RunSpecifiedBenchmarks();
+    registerEngineBenchmarks();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printTable();
     benchmark::Shutdown();
     return 0;
 }
