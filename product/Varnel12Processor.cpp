@@ -21,17 +21,31 @@ juce::String formatParameterValue (double x, int decimals, int width, const char
 
 juce::String percentText (float value, int)
 {
-    return formatParameterValue ((double) value * 100.0, 2, 4, " %");
+    return percentScale.text (value);
 }
 
 juce::String twelveDecibelText (float value, int)
 {
-    return formatParameterValue ((double) value * 24.0 - 12.0, 2, 4, " dB");
+    return twelveDecibelScale.text (value);
 }
 
 juce::String fifteenText (float value, int)
 {
-    return formatParameterValue ((double) value * 30.0 - 15.0, 1, 3, "");
+    return fifteenScale.text (value);
+}
+
+const PanelScale* panelScaleOf (int index)
+{
+    switch (index)
+    {
+        case Varnel12Processor::mix: return &percentScale;
+        case Varnel12Processor::bass:
+        case Varnel12Processor::mid:
+        case Varnel12Processor::treble: return &twelveDecibelScale;
+        case Varnel12Processor::input:
+        case Varnel12Processor::output: return &fifteenScale;
+        default: return nullptr;
+    }
 }
 
 float parameterValueFromText (const juce::String& text)

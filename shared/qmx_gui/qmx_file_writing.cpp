@@ -4,12 +4,16 @@ namespace QMX
 {
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 {
+    return replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+{
     // In the target's own folder, so that the final rename stays on one file system.
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto size = text.getNumBytesAsUTF8();
     {
         juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk() || ! stream.write (text.toRawUTF8(), size))
+        if (! stream.openedOk() || ! stream.write (data, size))
             return false;
         stream.flush();
         if (stream.getStatus().failed())

@@ -2,6 +2,7 @@
 #include "Varnel12Processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,46 @@ float valueOf (QMX::Varnel12Processor& processor, int index)
 }
 
 constexpr float quantum24 = 1.0f / 8388608.0f;
+
+// The rows of numbers of a CSV file below its header, which must be `header`.
+std::vector<std::vector<double>> readCsv (const juce::File& file, const char* header)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines[0], header) << file.getFullPathName();
+
+    std::vector<std::vector<double>> rows;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        auto& row = rows.emplace_back();
+        for (const auto& cell : juce::StringArray::fromTokens (lines[i], ",", ""))
+            row.push_back (cell.getDoubleValue());
+    }
+    return rows;
+}
+
+// The gain of a response at the measured frequency nearest to `hertz`.
+double gainNear (const std::vector<std::vector<double>>& response, double hertz)
+{
+    return std::min_element (response.begin(), response.end(), [hertz] (const auto& a, const auto& b) {
+               return std::abs (std::log (a[0] / hertz)) < std::abs (std::log (b[0] / hertz));
+           })->at (1);
+}
+
+// A chart of the expected size in which the data's colour covers a fair number of pixels.
+void expectChart (const juce::File& file)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (image.isValid()) << file.getFullPathName();
+    EXPECT_EQ (image.getWidth(), 1200);
+    EXPECT_EQ (image.getHeight(), 675);
+
+    int inked = 0;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            inked += (image.getPixelAt (x, y).getARGB() & 0xffffff) == 0x1f5fa8;
+    EXPECT_GT (inked, 150) << file.getFullPathName() << " shows no data";
+}
 } // namespace
 
 TEST_F (Renderer, OutputIsAlignedWithTheInputAndAsLong)
@@ -196,6 +237,15 @@ TEST_F (Renderer, SettingsApplyInOrder)
     EXPECT_FLOAT_EQ (valueOf (*processor, Index::mix), 0.75f);
     EXPECT_FLOAT_EQ (valueOf (*processor, Index::output), 0.25f);
 
+    result = run ("--set Bass=-6dB --set 'Mid=+3 dB' --set Mix=50% --set Input=+3 --set Output=-1.5 --save-state e.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    processor = processorFromState (file ("e.state"));
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::bass), 0.25f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::mid), 0.625f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::mix), 0.5f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::input), 0.6f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, Index::output), 0.45f);
+
     result = run ("--preset 12 --set MicLine=mic --save-state d.state");
     ASSERT_EQ (result.exitCode, 0) << result.err;
     processor = processorFromState (file ("d.state"));
@@ -215,6 +265,8 @@ TEST_F (Renderer, ListsPresetsAndParameters)
     EXPECT_NE (parameters.out.find ("\"Output  \""), std::string::npos) << parameters.out;
     EXPECT_NE (parameters.out.find ("Tube A | Tube B | Tube C"), std::string::npos) << parameters.out;
     EXPECT_NE (parameters.out.find ("100. %"), std::string::npos) << parameters.out;
+    for (const char* range : { "0 % to 100 %", "-12 dB to +12 dB", "-15 to +15" })
+        EXPECT_NE (parameters.out.find (range), std::string::npos) << range << " in " << parameters.out;
 }
 
 TEST_F (Renderer, BatchRendersEveryInputIntoTheFolder)
@@ -253,7 +305,8 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
         { "three.wav existing.wav", 1, "3 channels; only mono and stereo", "" },
         { "--preset Loud in.wav existing.wav", 2, "unknown preset 'Loud'; the presets are: 0 Default", "" },
         { "--set Drive=1 in.wav existing.wav", 2, "unknown parameter 'Drive'; the parameters are: Power", "" },
-        { "--set Mix=1.5 in.wav existing.wav", 2, "Mix: '1.5' is not a number from 0 to 1", "" },
+        { "--set Mix=1.5 in.wav existing.wav", 2, "Mix: '1.5' is not a value from 0 % to 100 %", "" },
+        { "--set Input=3 in.wav existing.wav", 2, "Input: '3' is not a signed value from -15 to +15", "" },
         { "--set Mix in.wav existing.wav", 2, "--set needs ID=VALUE", "" },
         { "--set Bias=Medium in.wav existing.wav", 2, "one of: Low, High", "" },
         { "--state text.wav in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
@@ -265,6 +318,12 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
         { "in.wav existing.mp9", 2, "cannot tell the output format", "" },
         { "--block 0 in.wav existing.wav", 2, "--block needs a whole number", "" },
         { "--bogus in.wav existing.wav", 2, "unknown option --bogus", "" },
+        { "--plot plots in.wav", 2, "--plot takes no input or output files", "" },
+        { "--plot plots --rate 1000", 2, "--rate needs a number from 44100 to 192000 Hz, not '1000'", "" },
+        { "--plot plots --level +20", 2, "--level needs a number from -60 to 12 dBFS", "" },
+        { "--plot plots --frequency 3000", 2, "--frequency 3000 Hz is not below a twentieth of the rate", "" },
+        { "--plot plots --set Bass=+20dB", 2, "Bass: '+20dB' is not a value from -12 dB to +12 dB", "" },
+        { "--plot existing.wav", 1, "cannot create the folder existing.wav", "" },
         { "in.wav", 2, "no output file given", "" },
         { "big.wav existing.wav", 1, "writing failed (is the disk full?)", "ulimit -f 200; " },
     };
@@ -300,4 +359,80 @@ TEST_F (Renderer, DemoRendersEveryProgram)
     EXPECT_GT (dry.buffer.getNumSamples(), 48000 * 3);
     for (const char* name : { "demo/01-default.wav", "demo/03-vintagevocals.wav", "demo/13-buss-revival.wav" })
         EXPECT_EQ (read (name).buffer.getNumSamples(), dry.buffer.getNumSamples()) << name;
+
+    for (const char* program : { "01-default", "03-vintagevocals", "13-buss-revival" })
+        for (const char* plot : { "-response", "-harmonics", "-thd" })
+            for (const char* extension : { ".png", ".csv" })
+                EXPECT_TRUE (file ("demo").getChildFile (juce::String (program) + plot + extension).existsAsFile())
+                    << program << plot << extension;
+}
+
+TEST_F (Renderer, PlotsMeasureTheSettings)
+{
+    // With the power off the plug-in is a pure delay: every instrument must read 0 dB and no
+    // distortion at all.
+    auto result = run ("--plot off --set Power=Off");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto bypassed = readCsv (file ("off/response.csv"), "frequency_hz,gain_db");
+    ASSERT_EQ (bypassed.size(), 132u) << "12 points an octave from 10 Hz to 20 kHz";
+    EXPECT_NEAR (bypassed.front()[0], 10.0, 0.01);
+    EXPECT_GT (bypassed.back()[0], 19000.0);
+    EXPECT_LE (bypassed.back()[0], 20000.0);
+    for (const auto& row : bypassed)
+        EXPECT_NEAR (row[1], 0.0, 0.001) << row[0] << " Hz";
+
+    const auto clean = readCsv (file ("off/harmonics.csv"), "harmonic,frequency_hz,level_dbfs,below_fundamental_db");
+    ASSERT_EQ (clean.size(), 10u);
+    EXPECT_NEAR (clean[0][2], -18.0, 0.001) << "the fundamental passes at its level";
+    for (size_t k = 1; k < clean.size(); ++k)
+    {
+        EXPECT_DOUBLE_EQ (clean[k][1], 1000.0 * (double) (k + 1));
+        EXPECT_LT (clean[k][3], -200.0) << "harmonic " << k + 1;
+    }
+
+    const auto cleanThd = readCsv (file ("off/thd.csv"), "input_dbfs,output_dbfs,thd_percent,thd_db");
+    ASSERT_EQ (cleanThd.size(), 24u) << "-40 to +6 dBFS in steps of 2 dB";
+    for (const auto& row : cleanThd)
+    {
+        EXPECT_NEAR (row[1], row[0], 0.001);
+        EXPECT_LT (row[2], 1.0e-6) << row[0] << " dBFS";
+    }
+
+    // Powered at the panel's defaults: a flat tone stack through the middle of the band, tube
+    // harmonics led by the second, and distortion that grows with the level.
+    result = run ("--plot on --rate 44100");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const char* chart : { "on/response.png", "on/harmonics.png", "on/thd.png" })
+        expectChart (file (chart));
+
+    const auto flat = readCsv (file ("on/response.csv"), "frequency_hz,gain_db");
+    for (const auto& row : flat)
+    {
+        if (row[0] >= 100.0 && row[0] <= 5000.0)
+        {
+            EXPECT_NEAR (row[1], gainNear (flat, 1000.0), 1.0) << row[0] << " Hz";
+        }
+    }
+
+    const auto tube = readCsv (file ("on/harmonics.csv"), "harmonic,frequency_hz,level_dbfs,below_fundamental_db");
+    EXPECT_GT (tube[1][3], -60.0);
+    for (size_t k = 2; k < tube.size(); ++k)
+        EXPECT_LT (tube[k][3], tube[1][3]) << "harmonic " << k + 1;
+
+    const auto driven = readCsv (file ("on/thd.csv"), "input_dbfs,output_dbfs,thd_percent,thd_db");
+    EXPECT_GT (driven.back()[2], 10.0 * driven.front()[2]);
+
+    // The knobs at their extremes move their own band by many dB and leave the others.
+    result = run ("--plot bass-up --set Bass=+12dB");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    result = run ("--plot treble-down --set Treble=-12dB");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto bassUp = readCsv (file ("bass-up/response.csv"), "frequency_hz,gain_db");
+    const auto trebleDown = readCsv (file ("treble-down/response.csv"), "frequency_hz,gain_db");
+
+    EXPECT_GT (gainNear (bassUp, 50.0) - gainNear (flat, 50.0), 10.0);
+    EXPECT_NEAR (gainNear (bassUp, 5000.0), gainNear (flat, 5000.0), 1.0);
+    EXPECT_LT (gainNear (trebleDown, 10000.0) - gainNear (flat, 10000.0), -10.0);
+    EXPECT_NEAR (gainNear (trebleDown, 100.0), gainNear (flat, 100.0), 1.0);
 }

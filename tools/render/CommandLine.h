@@ -19,6 +19,10 @@ struct CommandLine
     std::string output;
     std::string outDir;
     std::string demoDir;
+    std::string plotDir;
+    double sampleRate = 48000.0; // of --plot
+    double frequency = 1000.0; // of the sine of --plot
+    double levelDecibels = -18.0; // of the sine of --plot
     std::string saveState;
     std::vector<SettingArgument> settings;
     int jobs = 0; // 0: one per core

@@ -1,6 +1,7 @@
 #include "FileRenderer.h"
 
 #include "AudioFileWriter.h"
+#include "OfflinePreparation.h"
 #include "RenderError.h"
 
 #include <chrono>
@@ -44,27 +45,8 @@ int64_t FileRenderer::lengthOf (const juce::File& input)
 
 void FileRenderer::prepare (double sampleRate, int numChannels)
 {
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
+    prepareOffline (processor, settings, sampleRate, numChannels, blockSize);
     buffer.setSize (numChannels, blockSize);
-    buffer.clear();
-
-    // A program change before the first block after a preparation is not applied, as in a host.
-    processor.processBlock (buffer, midi);
-    settings.applyTo (processor);
-
-    const auto preRollBlocks = (int) std::ceil (preRollSeconds * sampleRate / blockSize);
-    for (int i = 0; i < preRollBlocks; ++i)
-    {
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
 }
 
 RenderStats FileRenderer::render (const juce::File& input, const juce::File& output, ProgressBar& progress)

@@ -47,11 +47,6 @@ public:
     // Samples of an input file, or 0 if it cannot be read (for sizing the progress bar).
     static int64_t lengthOf (const juce::File& input);
 
-    // The engine starts every preparation muted behind an armed tube switch and fades in, and
-    // settings that change the tube arm another one: this much silence lets all of that settle
-    // before the first sample of the file.
-    static constexpr double preRollSeconds = 2.0;
-
 private:
     void prepare (double sampleRate, int numChannels);
 

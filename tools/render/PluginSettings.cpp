@@ -1,5 +1,6 @@
 #include "PluginSettings.h"
 
+#include "ParameterValue.h"
 #include "RenderError.h"
 
 #include <charconv>
@@ -54,23 +55,6 @@ int findParameter (QMX::BaseProcessor& processor, const std::string& id)
     throw RenderError (RenderError::usage, "unknown parameter '" + id + "'; the parameters are: " + ids.joinIntoString (", ").toStdString());
 }
 
-float parseValue (juce::RangedAudioParameter& parameter, const std::string& text)
-{
-    if (const auto number = parseNumber (text); number && *number >= 0.0 && *number <= 1.0)
-        return (float) *number;
-
-    const auto choices = parameter.getAllValueStrings();
-    for (int i = 0; i < choices.size(); ++i)
-        if (choices[i].equalsIgnoreCase (juce::String (text)))
-            return parameter.convertTo0to1 ((float) i);
-
-    auto expected = std::string ("a number from 0 to 1");
-    if (! choices.isEmpty())
-        expected += " or one of: " + choices.joinIntoString (", ").toStdString();
-
-    throw RenderError (RenderError::usage, parameter.getParameterID().trimEnd().toStdString() + ": '" + text + "' is not " + expected);
-}
-
 juce::MemoryBlock readState (const std::string& path)
 {
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
@@ -107,7 +91,7 @@ PluginSettings::PluginSettings (const std::vector<SettingArgument>& arguments, Q
                     throw RenderError (RenderError::usage, "--set needs ID=VALUE, not '" + argument.text + "'");
 
                 setting.index = findParameter (probe, argument.text.substr (0, equals));
-                setting.normalisedValue = parseValue (probe.parameterAt (setting.index), argument.text.substr (equals + 1));
+                setting.normalisedValue = parseParameterValue (probe, setting.index, argument.text.substr (equals + 1));
                 break;
             }
 
@@ -149,22 +133,21 @@ std::string PluginSettings::listPresets (QMX::BaseProcessor& processor)
 
 std::string PluginSettings::listParameters (QMX::BaseProcessor& processor)
 {
-    std::string text = "index  id          range                      default  text\n";
+    std::string text = "index  id          range                      default    host shows\n";
 
     for (int i = 0; i < processor.numParameters; ++i)
     {
         auto& parameter = processor.parameterAt (i);
-        const auto choices = parameter.getAllValueStrings();
-        const auto range = choices.isEmpty() ? juce::String ("0 to 1") : choices.joinIntoString (" | ");
         const auto defaultValue = parameter.getDefaultValue();
 
         text += juce::String (i).paddedLeft (' ', 5).toStdString() + "  "
               + ("\"" + parameter.getParameterID() + "\"").paddedRight (' ', 10).toStdString() + "  "
-              + range.paddedRight (' ', 25).toStdString() + "  "
-              + juce::String (defaultValue, 3).paddedRight (' ', 7).toStdString() + "  "
+              + juce::String (rangeText (processor, i)).paddedRight (' ', 25).toStdString() + "  "
+              + juce::String (panelText (processor, i, defaultValue)).paddedRight (' ', 9).toStdString() + "  "
               + parameter.getText (defaultValue, 1024).toStdString() + "\n";
     }
 
-    return text;
+    return text + "--set ID=VALUE takes a choice text, a value in the units above marked by its unit or sign\n"
+                  "(Bass=-6dB, Mix=50%, Input=+3), or a plain number from 0 to 1, the host's scale (Bass=0.25).\n";
 }
 } // namespace varnel12render

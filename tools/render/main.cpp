@@ -5,6 +5,7 @@
 #include "FileRenderer.h"
 #include "PluginSettings.h"
 #include "RenderError.h"
+#include "SoundPlots.h"
 
 #include <csignal>
 #include <cstdio>
@@ -152,16 +153,31 @@ void saveState (const std::string& path, const PluginSettings& settings)
         throw RenderError (RenderError::failure, "cannot write the state file " + path);
 }
 
-juce::String fileNameFor (int program, const juce::String& name)
+juce::String fileStemFor (int program, const juce::String& name)
 {
-    return juce::String (program + 1).paddedLeft ('0', 2) + "-" + name.toLowerCase().replaceCharacter (' ', '-') + ".wav";
+    return juce::String (program + 1).paddedLeft ('0', 2) + "-" + name.toLowerCase().replaceCharacter (' ', '-');
 }
 
-int runDemo (const std::string& path, QMX::BaseProcessor& probe)
+juce::File folderFor (const std::string& path)
 {
     const auto folder = fileFromArgument (path);
     if (! folder.createDirectory())
         throw RenderError (RenderError::failure, "cannot create the folder " + path);
+    return folder;
+}
+
+PlotOptions plotOptionsOf (const CommandLine& commandLine)
+{
+    PlotOptions options;
+    options.sampleRate = commandLine.sampleRate;
+    options.frequency = commandLine.frequency;
+    options.levelDecibels = commandLine.levelDecibels;
+    return options;
+}
+
+int runDemo (const std::string& path, QMX::BaseProcessor& probe)
+{
+    const auto folder = folderFor (path);
 
     constexpr double sampleRate = 48000.0;
     const auto clip = makeDemoClip (sampleRate);
@@ -189,7 +205,9 @@ int runDemo (const std::string& path, QMX::BaseProcessor& probe)
         const PluginSettings settings ({ { SettingArgument::Kind::preset, std::to_string (program) } }, probe);
         FileRenderer renderer (*processor, settings, 512, false);
         const auto name = probe.getProgramName (program);
-        const auto stats = renderer.render (dryFile, folder.getChildFile (fileNameFor (program, name)), progress);
+        const auto stem = fileStemFor (program, name);
+        const auto stats = renderer.render (dryFile, folder.getChildFile (stem + ".wav"), progress);
+        writeSoundPlots (*processor, settings, PlotOptions(), folder, stem + "-", name);
 
         std::printf ("%-18s %10.2f %10.2f %9.0fx\n", name.toRawUTF8(), stats.levels.peakDecibels(),
                      stats.levels.rmsDecibels(), stats.audioSeconds / stats.renderSeconds);
@@ -222,6 +240,12 @@ int run (const std::vector<std::string>& arguments)
         return runDemo (commandLine.demoDir, *probe);
 
     const PluginSettings settings (commandLine.settings, *probe);
+
+    if (! commandLine.plotDir.empty())
+    {
+        writeSoundPlots (*probe, settings, plotOptionsOf (commandLine), folderFor (commandLine.plotDir), "", "Varnel-12");
+        return 0;
+    }
     const auto jobs = jobsFor (commandLine);
 
     if (! commandLine.saveState.empty())
