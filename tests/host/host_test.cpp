@@ -101,7 +101,6 @@ TEST_P (HostedPlugin, PresentsItsIdentity)
         EXPECT_EQ (parameterNamed (*instance, "Bass")->getText (0.25f, 100), "-6.0 dB");
         EXPECT_EQ (parameterNamed (*instance, "Mix")->getText (1.0f, 100), "100. %");
         EXPECT_EQ (parameterNamed (*instance, "Input")->getText (0.4f, 100), "-3.");
-        EXPECT_EQ (parameterNamed (*instance, "Tube")->getText (0.5f, 100), "Tube B");
     }
     else
     {
@@ -109,7 +108,16 @@ TEST_P (HostedPlugin, PresentsItsIdentity)
         for (const auto* id : ids)
             EXPECT_TRUE (names.contains (id)) << id;
         EXPECT_EQ (names.size(), 12) << names.joinIntoString (", ").toStdString();
+        for (const auto* id : { "Power", "Phase", "MicLine", "Bias" })
+            EXPECT_TRUE (parameterNamed (*instance, id)->isBoolean()) << id;
     }
+
+    // The LV2 host names a choice from the description's scale points, the VST3 host asks the
+    // plug-in: both must show the choice that the value selects.
+    auto* tube = parameterNamed (*instance, "Tube");
+    EXPECT_EQ (tube->getText (0.0f, 100), "Tube A");
+    EXPECT_EQ (tube->getText (0.5f, 100), "Tube B");
+    EXPECT_EQ (tube->getText (1.0f, 100), "Tube C");
 
     EXPECT_EQ (parameterNamed (*instance, "Tube")->getNumSteps(), 3);
     EXPECT_FLOAT_EQ (parameterNamed (*instance, "Mix")->getDefaultValue(), 1.0f);
