@@ -19,9 +19,9 @@ const juce::Colour palette[] = {
     juce::Colour (0xff7a5cb8), juce::Colour (0xff8c6d1f), juce::Colour (0xff3a9fb5), juce::Colour (0xff6b6b6b),
 };
 
-juce::Colour colourOf (size_t series)
+juce::Colour colourOf (const std::vector<ChartSeries>& all, size_t series)
 {
-    return palette[series % std::size (palette)];
+    return all[series].colour.isTransparent() ? palette[series % std::size (palette)] : all[series].colour;
 }
 
 // The product's own typeface, compiled in, so a machine without fonts draws the same chart.
@@ -129,22 +129,38 @@ void Chart::drawGrid (juce::Graphics& g, juce::Rectangle<float> area) const
                 juce::Justification::centred);
 }
 
+juce::Rectangle<float> Chart::bar (juce::Rectangle<float> area, size_t series, juce::Point<double> point) const
+{
+    const auto slot = area.getWidth() / (float) (x.highest - x.lowest);
+    const auto barWidth = slot * 0.8f / (float) bars.size();
+    const auto top = place (area, point);
+    const auto left = top.x - slot * 0.4f + barWidth * (float) series;
+    return { left + 1.0f, top.y, barWidth - 2.0f, area.getBottom() - top.y };
+}
+
+// How much of the data a legend box at this place would hide.
+int Chart::dataUnder (juce::Rectangle<float> area, juce::Rectangle<float> box) const
+{
+    int count = 0;
+    for (const auto& series : lines)
+        for (const auto& point : series.points)
+            count += box.contains (place (area, point));
+    for (size_t s = 0; s < bars.size(); ++s)
+        for (const auto& point : bars[s].points)
+            count += box.intersects (bar (area, s, point));
+    return count;
+}
+
 void Chart::drawData (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (area.toNearestInt());
 
-    const auto slot = area.getWidth() / (float) (x.highest - x.lowest);
-    const auto barWidth = bars.empty() ? 0.0f : slot * 0.8f / (float) bars.size();
     for (size_t s = 0; s < bars.size(); ++s)
     {
-        g.setColour (colourOf (s));
+        g.setColour (colourOf (bars, s));
         for (const auto& point : bars[s].points)
-        {
-            const auto top = place (area, point);
-            const auto left = top.x - slot * 0.4f + barWidth * (float) s;
-            g.fillRect (juce::Rectangle<float> (left + 1.0f, top.y, barWidth - 2.0f, area.getBottom() - top.y));
-        }
+            g.fillRect (bar (area, s, point));
     }
 
     for (size_t s = 0; s < lines.size(); ++s)
@@ -157,7 +173,7 @@ void Chart::drawData (juce::Graphics& g, juce::Rectangle<float> area) const
             else
                 path.lineTo (place (area, point));
         }
-        g.setColour (colourOf (s));
+        g.setColour (colourOf (lines, s));
         g.strokePath (path, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         // Sparse measurements show where they were taken.
@@ -182,8 +198,18 @@ void Chart::drawLegend (juce::Graphics& g, juce::Rectangle<float> area) const
     for (const auto s : shown)
         textWidth = std::max (textWidth, g.getCurrentFont().getStringWidthFloat (named[s].name));
 
-    const auto box = juce::Rectangle<float> (area.getRight() - textWidth - 56.0f, area.getY() + 10.0f,
-                                             textWidth + 46.0f, 22.0f * (float) shown.size() + 10.0f);
+    // In whichever corner hides the least of the data, the top right if none is free.
+    const auto size = juce::Rectangle<float> (textWidth + 46.0f, 22.0f * (float) shown.size() + 10.0f);
+    const auto inside = area.reduced (10.0f);
+    const juce::Rectangle<float> corners[] = {
+        size.withPosition (inside.getRight() - size.getWidth(), inside.getY()),
+        size.withPosition (inside.getX(), inside.getY()),
+        size.withPosition (inside.getRight() - size.getWidth(), inside.getBottom() - size.getHeight()),
+        size.withPosition (inside.getX(), inside.getBottom() - size.getHeight()),
+    };
+    const auto box = *std::min_element (std::begin (corners), std::end (corners), [&] (const auto& a, const auto& b) {
+        return dataUnder (area, a) < dataUnder (area, b);
+    });
     g.setColour (background.withAlpha (0.92f));
     g.fillRect (box);
     g.setColour (grid);
@@ -192,7 +218,7 @@ void Chart::drawLegend (juce::Graphics& g, juce::Rectangle<float> area) const
     auto row = box.reduced (8.0f, 5.0f).withHeight (22.0f);
     for (const auto s : shown)
     {
-        g.setColour (colourOf (s));
+        g.setColour (colourOf (named, s));
         g.fillRect (row.withWidth (20.0f).withSizeKeepingCentre (20.0f, bars.empty() ? 3.0f : 12.0f));
         g.setColour (ink);
         g.drawText (named[s].name, row.withTrimmedLeft (28.0f), juce::Justification::centredLeft);

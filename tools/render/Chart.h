@@ -24,6 +24,7 @@ struct ChartSeries
 {
     juce::String name; // shown in the legend unless empty
     std::vector<juce::Point<double>> points;
+    juce::Colour colour {}; // transparent: the next of the chart's own colours
 };
 
 // A chart drawn with the framework's graphics into an image, without any window or display:
@@ -48,6 +49,8 @@ private:
     void drawData (juce::Graphics& g, juce::Rectangle<float> area) const;
     void drawLegend (juce::Graphics& g, juce::Rectangle<float> area) const;
     juce::Point<float> place (juce::Rectangle<float> area, juce::Point<double> point) const;
+    juce::Rectangle<float> bar (juce::Rectangle<float> area, size_t series, juce::Point<double> point) const;
+    int dataUnder (juce::Rectangle<float> area, juce::Rectangle<float> box) const;
 
     juce::String title, subtitle;
     ChartAxis x, y;

@@ -30,59 +30,25 @@ juce::String rateText (double sampleRate)
     return juce::String (sampleRate / 1000.0) + " kHz";
 }
 
-// A y axis in steps of 6 dB covering the data with some room, at least 24 dB tall.
-ChartAxis gainAxis (const std::vector<ResponsePoint>& points)
-{
-    auto lowest = points.front().gainDecibels, highest = lowest;
-    for (const auto& point : points)
-    {
-        lowest = std::min (lowest, point.gainDecibels);
-        highest = std::max (highest, point.gainDecibels);
-    }
-
-    auto bottom = 6.0 * std::floor ((std::max (lowest, -150.0) - 1.0) / 6.0);
-    auto top = 6.0 * std::ceil ((highest + 1.0) / 6.0);
-    while (top - bottom < 24.0)
-    {
-        top += 6.0;
-        bottom -= 6.0 * (top - bottom < 24.0);
-    }
-    return linearAxis ("Gain (dB)", bottom, top, top - bottom > 72.0 ? 12.0 : 6.0);
-}
-
-// Decades of percent, from the lowest decade the data reaches (at least 0.0001 %) to 100 %.
-ChartAxis thdAxis (double lowestPercent)
-{
-    const auto bottom = std::pow (10.0, std::floor (std::log10 (std::max (lowestPercent, 1.0e-4))));
-    ChartAxis axis { "THD (%)", bottom, 100.0, true, {}, {}, [] (double value) {
-                        return juce::String (value, std::max (0, (int) -std::floor (std::log10 (value) + 1.0e-9))) + " %";
-                    } };
-    for (auto decade = bottom; decade <= 100.0 * 1.001; decade *= 10.0)
-    {
-        axis.ticks.push_back (decade);
-        for (int digit = 2; digit <= 9 && decade < 99.0; ++digit)
-            axis.minorTicks.push_back (decade * digit);
-    }
-    return axis;
-}
-
 void writeResponse (SoundMeasurement& measurement, const juce::File& base, const juce::String& name, const juce::String& caption)
 {
     const auto points = measurement.frequencyResponse (PlotOptions::lowestFrequency, PlotOptions::highestFrequency, 12);
 
     juce::String csv = "frequency_hz,gain_db\n";
     ChartSeries series;
+    std::vector<double> gains;
     for (const auto& point : points)
     {
         csv << number (point.frequency, 3) << "," << number (point.gainDecibels, 4) << "\n";
         series.points.push_back ({ point.frequency, point.gainDecibels });
+        gains.push_back (point.gainDecibels);
     }
     writeCsv (base.withFileExtension ("csv"), csv);
 
     Chart chart (name + ": frequency response",
                  caption + "; sine at " + juce::String (SoundMeasurement::smallSignalDecibels) + " dBFS",
                  frequencyAxis ("Frequency (Hz)", PlotOptions::lowestFrequency, PlotOptions::highestFrequency),
-                 gainAxis (points));
+                 gainAxis (gains, 0.0));
     chart.addLine (std::move (series));
     chart.writePng (base.withFileExtension ("png"));
 }
@@ -107,14 +73,10 @@ void writeHarmonics (SoundMeasurement& measurement, const PlotOptions& options, 
     }
     writeCsv (base.withFileExtension ("csv"), csv);
 
-    auto x = linearAxis ("Harmonic", 1.5, 10.5, 1.0);
-    x.ticks = { 2, 3, 4, 5, 6, 7, 8, 9, 10 };
-    x.tickText = [f = spectrum.frequency] (double k) { return juce::String ((int) k) + " (" + juce::String (f * k / 1000.0, 1) + "k)"; };
-    const auto bottom = std::min (-120.0, std::max (-200.0, 20.0 * std::floor (lowest / 20.0)));
 
     Chart chart (name + ": harmonics, THD " + number (spectrum.thdPercent(), 4) + " %",
                  caption + "; sine of " + number (spectrum.frequency, 0) + " Hz at " + number (options.levelDecibels, 1) + " dBFS",
-                 std::move (x), linearAxis ("Level below the fundamental (dB)", bottom, 0.0, 20.0));
+                 harmonicAxis (spectrum.frequency), belowFundamentalAxis (lowest));
     chart.addBars (std::move (series));
     chart.writePng (base.withFileExtension ("png"));
 }
@@ -165,5 +127,48 @@ void writeSoundPlots (QMX::BaseProcessor& processor, const PluginSettings& setti
     writeResponse (measurement, folder.getChildFile (prefix + "response"), name, caption);
     writeHarmonics (measurement, options, folder.getChildFile (prefix + "harmonics"), name, caption);
     writeThd (measurement, options, folder.getChildFile (prefix + "thd"), name, caption);
+}
+
+ChartAxis gainAxis (const std::vector<double>& gains, double headroom)
+{
+    const auto [lowest, highest] = std::minmax_element (gains.begin(), gains.end());
+    auto bottom = 6.0 * std::floor ((std::max (*lowest, -150.0) - 1.0) / 6.0);
+    auto top = 6.0 * std::ceil ((*highest + 1.0 + headroom) / 6.0);
+    while (top - bottom < 24.0)
+    {
+        top += 6.0;
+        bottom -= 6.0 * (top - bottom < 24.0);
+    }
+    return linearAxis ("Gain (dB)", bottom, top, top - bottom > 72.0 ? 12.0 : 6.0);
+}
+
+ChartAxis harmonicAxis (double fundamental)
+{
+    auto axis = linearAxis ("Harmonic", 1.5, 10.5, 1.0);
+    axis.ticks = { 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    axis.tickText = [fundamental] (double k) { return juce::String ((int) k) + " (" + juce::String (fundamental * k / 1000.0, 1) + "k)"; };
+    return axis;
+}
+
+ChartAxis belowFundamentalAxis (double lowest)
+{
+    const auto bottom = std::min (-120.0, std::max (-200.0, 20.0 * std::floor (lowest / 20.0)));
+    return linearAxis ("Level below the fundamental (dB)", bottom, 0.0, 20.0);
+}
+
+// Decades of percent, from the lowest decade the data reaches (at least 0.0001 %) to 100 %.
+ChartAxis thdAxis (double lowestPercent)
+{
+    const auto bottom = std::pow (10.0, std::floor (std::log10 (std::max (lowestPercent, 1.0e-4))));
+    ChartAxis axis { "THD (%)", bottom, 100.0, true, {}, {}, [] (double value) {
+                        return juce::String (value, std::max (0, (int) -std::floor (std::log10 (value) + 1.0e-9))) + " %";
+                    } };
+    for (auto decade = bottom; decade <= 100.0 * 1.001; decade *= 10.0)
+    {
+        axis.ticks.push_back (decade);
+        for (int digit = 2; digit <= 9 && decade < 99.0; ++digit)
+            axis.minorTicks.push_back (decade * digit);
+    }
+    return axis;
 }
 } // namespace varnel12render

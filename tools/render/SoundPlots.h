@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chart.h"
 #include "PluginSettings.h"
 
 namespace varnel12render
@@ -22,6 +23,13 @@ struct PlotOptions
 // every chart. Throws RenderError.
 void writeSoundPlots (QMX::BaseProcessor& processor, const PluginSettings& settings, const PlotOptions& options,
                       const juce::File& folder, const juce::String& prefix, const juce::String& name);
+
+// The charts' axes, for other charts of the same measurements. The gain axis covers the
+// gains in steps of 6 dB, with `headroom` dB more above them for a legend.
+ChartAxis gainAxis (const std::vector<double>& gains, double headroom);
+ChartAxis harmonicAxis (double fundamental);
+ChartAxis belowFundamentalAxis (double lowest);
+ChartAxis thdAxis (double lowestPercent);
 
 // The settings a processor holds, in the panel's units: "Tube A, Bias High, ... Mix 100 %".
 juce::String describeSettings (QMX::BaseProcessor& processor);
