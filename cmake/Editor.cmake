@@ -94,6 +94,7 @@ set(QMX_EDITOR_SOURCES
     shared/qmx_gui/qmx_menu.cpp
     shared/qmx_gui/qmx_meter.cpp
     shared/qmx_gui/qmx_preset_export.cpp
+    shared/qmx_gui/qmx_settings_file.cpp
     product/Varnel12Editor.cpp)
 target_sources(Varnel12 PRIVATE ${QMX_EDITOR_SOURCES})
 qmx_strict_sources(${QMX_EDITOR_SOURCES})

@@ -3,13 +3,19 @@
 #include "Varnel12Dsp.h"
 #include "Varnel12Editor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace QMX
 {
 juce::String formatParameterValue (double x, int decimals, int width, const char* suffix)
 {
-    const auto n = (long long) std::round (x * std::pow (10.0, decimals));
+    // A host may ask for the text of any float. Not-a-number reads as 0; the bound keeps the
+    // integer conversion defined, and only the first `width` characters are shown anyway.
+    constexpr double largest = 1.0e15;
+    const auto bounded = std::isnan (x) ? 0.0 : std::clamp (x, -largest, largest);
+    const auto n = (long long) std::round (bounded * std::pow (10.0, decimals));
     auto digits = juce::String (std::llabs (n)).paddedLeft ('0', decimals + 1);
     auto text = digits.dropLastCharacters (decimals) + "." + digits.getLastCharacters (decimals);
 
@@ -50,7 +56,12 @@ const PanelScale* panelScaleOf (int index)
 
 float parameterValueFromText (const juce::String& text)
 {
-    return text.getFloatValue();
+    // "nan" and "inf" are not values a user means to type, and a double beyond the float
+    // range must not be narrowed unchecked.
+    const auto value = readLeadingNumber (text);
+    if (! std::isfinite (value))
+        return 0.0f;
+    return (float) std::clamp (value, (double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max());
 }
 
 //==============================================================================

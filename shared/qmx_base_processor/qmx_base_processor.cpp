@@ -1,9 +1,11 @@
 #include "qmx_base_processor.h"
 
 #include "qmx_dsp.h"
+#include "qmx_state_block.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace QMX
 {
@@ -75,6 +77,55 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
 }
 
 //==============================================================================
+double readLeadingNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    std::string number;
+    if (*p == '-' || *p == '+')
+        number += (char) p.getAndAdvance();
+
+    if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("nan"), 3) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("inf"), 3) == 0)
+        return number == "-" ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+    bool anyDigit = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            anyDigit = true;
+        else if (*p != '.' || point)
+            break;
+        point = point || *p == '.';
+        number += (char) *p;
+    }
+
+    if (! anyDigit)
+        return 0.0;
+
+    // Far beyond the double range either way, and small enough that the framework's
+    // reading of it cannot overflow.
+    constexpr int largestExponent = 99999;
+    if (*p == 'e' || *p == 'E')
+    {
+        auto q = p + 1;
+        const auto negative = *q == '-';
+        if (*q == '-' || *q == '+')
+            ++q;
+
+        if (q.isDigit())
+        {
+            int exponent = 0;
+            for (; q.isDigit(); ++q)
+                exponent = std::min (exponent * 10 + (int) (*q - '0'), largestExponent);
+            number += (negative ? "e-" : "e") + std::to_string (exponent);
+        }
+    }
+
+    auto canonical = juce::CharPointer_ASCII (number.c_str());
+    return juce::CharacterFunctions::readDoubleValue (canonical);
+}
+
 bool sameSampleRate (double a, double b) noexcept
 {
     if (! std::isfinite (a) || ! std::isfinite (b))
@@ -281,14 +332,36 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto restored = StateBlock::read (data, (size_t) std::max (sizeInBytes, 0));
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+    if (! restored.isValid() || ! restored.getType().toString().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    keepValuesInRange (restored);
     keepParametersMissingFrom (restored);
     valueTreeState.replaceState (restored);
+}
+
+// The value tree state hands a restored value to its parameter unchecked: "nan" or "inf" would
+// become the parameter's value, 1e300 overflows the conversion to float and the framework's
+// reading of an exponent of many digits overflows too. Every value is therefore read here and
+// written back as a number: one that is not finite keeps the parameter's current value, any
+// other is clamped into the parameter's range, as the parameter would clamp it.
+void BaseProcessor::keepValuesInRange (juce::ValueTree& restored) const
+{
+    for (auto child : restored)
+    {
+        auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr || ! child.hasProperty ("value"))
+            continue;
+
+        const auto value = readLeadingNumber (child.getProperty ("value").toString());
+        const auto& range = parameter->getNormalisableRange();
+        child.setProperty ("value",
+                           std::isfinite (value) ? juce::jlimit ((double) range.start, (double) range.end, value)
+                                                 : (double) valueTreeState.getRawParameterValue (parameter->paramID)->load (relaxed),
+                           nullptr);
+    }
 }
 
 // The value tree state would give a parameter that the restored text lacks a child without a

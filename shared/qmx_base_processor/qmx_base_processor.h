@@ -124,6 +124,7 @@ public:
 
 private:
     int clampProgram (int index) const noexcept;
+    void keepValuesInRange (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
     void registerParameter (int index, const juce::String& name, float defaultPlainValue);
 
@@ -135,6 +136,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };
+
+// The leading number of a text as the framework reads one (leading blanks, a sign, "nan" and
+// "inf" in any case, decimals with an exponent; no number reads as 0), without the undefined
+// behaviour of the framework's own reading on an exponent of many digits.
+double readLeadingNumber (const juce::String& text);
 
 // The rule by which a preparation counts as a change of sample rate: equal within the
 // smallest normal double or a relative double epsilon; non-finite rates only when identical.

@@ -6,6 +6,7 @@
 #include "qmx_links.h"
 #include "qmx_manual.h"
 #include "qmx_preset_export.h"
+#include "qmx_settings_file.h"
 
 namespace QMX
 {
@@ -43,7 +44,7 @@ struct Group
     }
 
     // Exact and case-sensitive: a value written by hand in capitals gives the default.
-    const Option& find (const juce::String& value) const
+    const Option& find (const std::string& value) const
     {
         for (const auto& option : *this)
             if (value == option.value)
@@ -84,51 +85,6 @@ juce::PopupMenu submenu (const Group& group, MenuChoice current)
     return items;
 }
 
-// Real settings files are a few lines long, one level deep. The framework's parser recurses
-// once per level of nesting, so a file nested thousands deep would overflow the host's stack;
-// one far larger than ours would stall the editor's opening.
-constexpr juce::int64 maxSettingsFileSize = 65536;
-constexpr int maxSettingsNesting = 32;
-
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (auto c = text.getCharPointer(); ! c.isEmpty();)
-    {
-        const auto character = c.getAndAdvance();
-        if (inString)
-        {
-            if (character == '\\' && ! c.isEmpty())
-                ++c;
-            else if (character == '"')
-                inString = false;
-        }
-        else if (character == '"')
-            inString = true;
-        else if ((character == '{' || character == '[') && ++depth > maxSettingsNesting)
-            return true;
-        else if (character == '}' || character == ']')
-            --depth;
-    }
-    return false;
-}
-
-// The parsed settings file; nothing for a missing, unreadable or malformed one.
-juce::var readSettingsFile (const juce::String& path)
-{
-    if (! juce::File::isAbsolutePath (path))
-        return {};
-    const juce::File file (path);
-    if (! file.existsAsFile() || file.getSize() > maxSettingsFileSize)
-        return {};
-
-    const auto text = file.loadFileAsString();
-    juce::var parsed;
-    if (nestsTooDeeply (text) || juce::JSON::parse (text, parsed).failed())
-        return {};
-    return parsed;
-}
 } // namespace
 
 Menu::Menu (BaseEditor& owner)
@@ -244,8 +200,12 @@ void Menu::loadSettings()
 {
     // A member that is missing, or a file that is not a JSON object, reads as "" and so gives
     // the default; so does every value that is not one of ours.
-    const auto parsed = readSettingsFile (settingsPath);
-    const auto read = [&parsed] (const Group& group) { return group.find (parsed.getProperty (group.key, {}).toString()).choice; };
+    const auto strings = SettingsFile::read (settingsPath);
+    const auto read = [&strings] (const Group& group)
+    {
+        const auto member = strings.find (group.key);
+        return group.find (member != strings.end() ? member->second : std::string()).choice;
+    };
     setKnobMode (read (knobModeGroup));
     setKnobSensitivity (read (sensitivityGroup));
     setUiSize (read (uiSizeGroup));

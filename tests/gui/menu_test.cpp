@@ -183,6 +183,19 @@ TEST_F (MenuTest, LoadsOnlyExactLowerCaseValuesFromAJsonObject)
         { "not JSON", "knob_mode = circular", defaults },
         { "deeply nested", juce::String::repeatedString ("[", 30000), defaults },
         { "oversized", "{\"knob_mode\": \"circular\", \"pad\": \"" + juce::String::repeatedString (" ", 70000) + "\"}", defaults },
+        // These overflowed the framework's parser: its stack, past a guard that counted only
+        // double-quoted strings, and its integers.
+        { "single-quoted deep nesting", "['\"'," + juce::String::repeatedString ("[", 32000) + juce::String::repeatedString ("]", 32001), defaults },
+        { "deep nesting in an object", "{\"knob_mode\": \"circular\", \"x\": ['\"', " + juce::String::repeatedString ("[", 32000) + juce::String::repeatedString ("]", 32001) + "}", defaults },
+        { "huge integer", R"({"gui_size": 99999999999999999999})", defaults },
+        { "huge numbers beside a setting", R"({"knob_mode": "circular", "a": -99999999999999999999e99999999999, "b": 1.5e-99999999999})",
+          { MenuChoice::circular, MenuChoice::normal, MenuChoice::m } },
+        { "single-quoted value", R"({"knob_mode": 'circular', "gui_size": "xl",})", { MenuChoice::circular, MenuChoice::normal, MenuChoice::xl } },
+        { "escapes", R"({"knob\u005fmode": "circ\u0075lar", "gui_size": "x\l"})", { MenuChoice::circular, MenuChoice::normal, MenuChoice::xl } },
+        { "byte order mark", juce::String::fromUTF8 ("\xef\xbb\xbf{\"knob_sensitivity\": \"low\"}"), { MenuChoice::linear, MenuChoice::low, MenuChoice::m } },
+        { "a later member wins", R"({"knob_mode": "circular", "knob_mode": 1})", defaults },
+        { "nesting within the limit", R"({"a": [[{"b": ['x', true, false, null, -0.5e3]}]], "knob_mode": "circular"})",
+          { MenuChoice::circular, MenuChoice::normal, MenuChoice::m } },
         { "brackets in text", R"({"knob_mode": "circular", "note": "[[[[{{{{\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})",
           { MenuChoice::circular, MenuChoice::normal, MenuChoice::m } },
     };

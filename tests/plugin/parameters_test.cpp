@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using Index = QMX::Varnel12Processor::ParameterIndex;
@@ -108,6 +111,46 @@ TEST_F (ParameterSet, TextIsReadAsTheNormalisedValue)
 
     set (Index::bass, at (Index::bass).getValueForText ("0.25"));
     EXPECT_EQ (at (Index::bass).getCurrentValueAsText(), "-6.0 dB");
+}
+
+// Typed text that does not name a finite number must not become the value, and a text must
+// exist for any value a host asks about: both once ran into undefined behaviour.
+TEST_F (ParameterSet, NonFiniteTextAndValuesStayDefined)
+{
+    const struct
+    {
+        const char* text;
+        float read;
+    } texts[] = {
+        { "nan", 0.0f }, { " -NaN", 0.0f }, { "inf", 0.0f }, { "-Infinity", 0.0f }, { "1e999", 0.0f },
+        { "1e99999999999999999999", 0.0f }, { "-1e99999999999999999999", 0.0f }, { "1e-99999999999999999999", 0.0f },
+        { "1e300", std::numeric_limits<float>::max() }, { "-1e300", std::numeric_limits<float>::lowest() },
+        { "00000000000000000000000000000000000000000.5", 0.5f },
+    };
+
+    for (const auto& entry : texts)
+    {
+        EXPECT_EQ (QMX::parameterValueFromText (entry.text), entry.read) << entry.text;
+        for (int index = Index::mix; index <= Index::output; ++index)
+        {
+            const auto normalised = at (index).getValueForText (entry.text);
+            EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << entry.text;
+        }
+    }
+
+    const struct
+    {
+        double x;
+        const char* text;
+    } formats[] = {
+        { std::nan (""), "0.00 %" }, { HUGE_VAL, "1000 %" }, { -HUGE_VAL, "-100 %" }, { 1.0e300, "1000 %" }, { -1.0e18, "-100 %" },
+    };
+
+    for (const auto& entry : formats)
+        EXPECT_EQ (QMX::formatParameterValue (entry.x, 2, 4, " %"), entry.text) << entry.x;
+
+    for (int index = Index::mix; index <= Index::output; ++index)
+        EXPECT_FALSE (at (index).getText (std::nanf (""), 1024).isEmpty()) << index;
 }
 
 TEST (ParameterDelivery, OnlyMovesOfAtLeastATenThousandthReachTheEngine)

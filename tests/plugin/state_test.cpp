@@ -1,5 +1,7 @@
 #include "recording_dsp.h"
 
+#include "qmx_state_block.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -164,4 +166,136 @@ TEST (State, PartialAndOddChildren)
     EXPECT_TRUE (saved.contains ("<PARAM id=\"Mix\" value=\"0.300000011920929\"/>")) << saved;
     EXPECT_TRUE (saved.contains ("<PARAM id=\"Output  \" value=\"0.5\"/>")) << saved;
     EXPECT_FALSE (saved.containsChar ('\n'));
+}
+
+namespace
+{
+juce::MemoryBlock fromHex (const char* hex)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString (hex);
+    return block;
+}
+
+// Bytes as they are, malformed UTF-8 included, in a block.
+juce::MemoryBlock rawBlock (const std::string& text)
+{
+    juce::MemoryBlock block ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, 4);
+    block.append (text.data(), text.size() + 1);
+    return block;
+}
+
+juce::MemoryBlock withBass (const juce::String& bassElement, const juce::String& around = "<OK>%</OK>")
+{
+    return blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + around.replace ("%", bassElement));
+}
+} // namespace
+
+// Damaged project files must never hang, crash or over-read: these blocks froze or killed
+// hosts through the framework's XML reader. Each is ignored and leaves the instance as it was.
+TEST (State, HostileBlocksAreIgnored)
+{
+    const auto bass = juce::String ("<PARAM id=\"Bass\" value=\"0.9\"/>");
+    juce::MemoryBlock oversized = withBass (bass, "<OK>%<!--" + juce::String::repeatedString ("x", (int) QMX::StateBlock::maxSize) + "--></OK>");
+    juce::String manyAttributes = "<PARAM id=\"Bass\" value=\"0.9\"";
+    for (int i = 0; i < QMX::StateBlock::maxAttributes; ++i)
+        manyAttributes << " a" << i << "=\"\"";
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "over-read on a bad lead byte", fromHex ("564332217c00003c3c523eff") },
+        { "over-read in a declaration", fromHex ("564332217c0100003c3fffffffffffffffffff653f3e") },
+        { "hang", blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<OK><PARAM id=\"Power\"uj=\"2\"/><PARAM id=\"Bass\" value=\"0.9\"/>&#x") },
+        { "200,000 levels", blockWithText ("<OK>" + juce::String::repeatedString ("<a>", 200000)) },
+        { "200,000 closed levels", withBass (bass, "<OK>%" + juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000) + "</OK>") },
+        { "one level too deep", withBass (bass, "<OK>%" + juce::String::repeatedString ("<a>", QMX::StateBlock::maxDepth) + juce::String::repeatedString ("</a>", QMX::StateBlock::maxDepth) + "</OK>") },
+        { "document type", withBass (bass, "<!DOCTYPE OK [<!ENTITY e \"&e;&e;\">]><OK>%</OK>") },
+        { "unknown entity", withBass ("<PARAM id=\"Bass\" value=\"0.9&e;\"/>") },
+        { "reference to U+0000", withBass ("<PARAM id=\"Bass\" value=\"0.9&#0;\"/>") },
+        { "reference beyond Unicode", withBass ("<PARAM id=\"Bass\" value=\"0.9&#x110000;\"/>") },
+        { "reference to a surrogate", withBass ("<PARAM id=\"Bass\" value=\"0.9&#xD800;\"/>") },
+        { "unterminated reference", withBass ("<PARAM id=\"Bass\" value=\"0.9\"/>&#x") },
+        { "overlong UTF-8", rawBlock ("<OK><PARAM id=\"Bass\" value=\"0.9\"/>\xc0\xaf</OK>") },
+        { "UTF-8 surrogate", rawBlock ("<OK><PARAM id=\"Bass\" value=\"0.9\"/>\xed\xa0\x80</OK>") },
+        { "UTF-8 beyond Unicode", rawBlock ("<OK><PARAM id=\"Bass\" value=\"0.9\"/>\xf5\x80\x80\x80</OK>") },
+        { "cut UTF-8 sequence", rawBlock ("<OK><PARAM id=\"Bass\" value=\"0.9\"/>\xe2\x82</OK>") },
+        { "end tag of another element", withBass (bass, "<OK>%</KO>") },
+        { "unterminated comment", withBass (bass, "<OK>%<!-- </OK>") },
+        { "repeated attribute", withBass ("<PARAM id=\"Bass\" value=\"0.9\" value=\"0.8\"/>") },
+        { "too many attributes", withBass (manyAttributes + "/>") },
+        { "'<' in a value", withBass ("<PARAM id=\"Bass\" value=\"<0.9\"/>") },
+        { "larger than a state block can be", oversized },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        auto processor = makeProcessor();
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (textOf (stateOf (*processor)), newInstanceText) << what;
+    }
+}
+
+// What the framework's writer and hand-edited files may hold is read as before.
+TEST (State, PlainXmlVariantsAreRestored)
+{
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "no declaration", blockWithText ("<OK><PARAM id=\"Bass\" value=\"0.9\"/></OK>") },
+        { "blanks, comments and instructions", withBass ("\n\t<!-- x -->\r\n<PARAM\n id = 'Bass'\tvalue=\"0.9\" />", "<!-- a -->\n<?pi?>\n<OK >%<?pi x?></OK >") },
+        { "text, CDATA and references", withBass ("<PARAM id=\"B&#x61;&#115;s\" value=\"&#48;.9\">a &amp; b<![CDATA[<x>]]>&LT;</PARAM>") },
+        { "attributes without blanks between them", withBass ("<PARAM id=\"Power\"uj=\"2\"/><PARAM id=\"Bass\"value=\"0.9\"/>") },
+        { "valid UTF-8", rawBlock ("<OK><PARAM id=\"Bass\" value=\"0.9\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\x9b\"/></OK>") },
+        { "children at the deepest level", withBass ("<PARAM id=\"Bass\" value=\"0.9\"/>" + juce::String::repeatedString ("<a>", QMX::StateBlock::maxDepth - 1) + juce::String::repeatedString ("</a>", QMX::StateBlock::maxDepth - 1)) },
+        { "anything after the root", withBass ("<PARAM id=\"Bass\" value=\"0.9\"/>", "<OK>%</OK><oops") },
+        { "a length beyond the data", [] { auto b = withBass ("<PARAM id=\"Bass\" value=\"0.9\"/>"); static_cast<char*> (b.getData())[5] = 1; return b; }() },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        auto processor = makeProcessor();
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.9f) << what;
+    }
+
+    auto processor = makeProcessor();
+    const auto spaced = withBass ("<PARAM id=\"Output&#32;&#x20;\" value=\"0.75\"/>");
+    processor->setStateInformation (spaced.getData(), (int) spaced.getSize());
+    EXPECT_FLOAT_EQ (processor->parameterAt (Index::output).getValue(), 0.75f);
+}
+
+// A value that is not finite keeps the current one, any other is clamped, and whatever is
+// restored saves and restores again to the same, finite values.
+TEST (State, RestoredValuesAreFinite)
+{
+    const struct
+    {
+        const char* value;
+        float mix;
+    } cases[] = {
+        { "nan", 0.3f }, { "-NAN", 0.3f }, { "inf", 0.3f }, { "-inf", 0.3f }, { "1e999", 0.3f },
+        { "1e99999999999999999999", 0.3f }, { "1e300", 1.0f }, { "-1e300", 0.0f }, { "0.5e0", 0.5f }, { "abc", 0.0f },
+    };
+
+    for (const auto& entry : cases)
+    {
+        auto processor = makeProcessor();
+        processor->parameterAt (Index::mix).setValueNotifyingHost (0.3f);
+        const auto block = blockWithText (juce::String ("<OK><PARAM id=\"Mix\" value=\"") + entry.value + "\"/></OK>");
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::mix).getValue(), entry.mix) << entry.value;
+
+        const auto saved = stateOf (*processor);
+        for (const char* word : { "nan", "inf", "e+" })
+            EXPECT_FALSE (textOf (saved).containsIgnoreCase (word)) << entry.value << ": " << textOf (saved);
+
+        auto again = makeProcessor();
+        again->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (valuesOf (*again), valuesOf (*processor)) << entry.value;
+    }
+
+    auto processor = makeProcessor();
+    const auto reported = fromHex ("56433221260000003c4f4b3e3c504152414d2069643d224d6978222076616c75653d226e616e222f3e3c2f4f4b3e");
+    processor->setStateInformation (reported.getData(), (int) reported.getSize());
+    EXPECT_EQ (valuesOf (*processor), valuesOf (*makeProcessor()));
+    EXPECT_TRUE (textOf (stateOf (*processor)).contains ("<PARAM id=\"Mix\" value=\"1.0\"/>"));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +103,25 @@ protected:
             for (int i = 0; i < std::min (x.buffer.getNumSamples(), y.buffer.getNumSamples()); ++i)
                 largest = std::max (largest, std::abs (x.buffer.getSample (c, i) - y.buffer.getSample (c, i)));
         return largest;
+    }
+
+    // A stereo 24-bit file of 1000 frames whose header then declares more: the 32-bit number
+    // at `offset` bytes from the start of `marker`, in the format's byte order, becomes `declared`.
+    void lieAboutLength (const char* name, const char* marker, int offset, juce::uint32 declared)
+    {
+        const auto source = juce::String ("source.") + file (name).getFileExtension().substring (1);
+        write (source.toRawUTF8(), 2, 1000);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file (source.toRawUTF8()).loadFileAsData (data));
+        ASSERT_TRUE (file (source.toRawUTF8()).deleteFile());
+
+        auto* bytes = static_cast<unsigned char*> (data.getData());
+        const auto* found = std::search (bytes, bytes + data.getSize(), marker, marker + 4);
+        ASSERT_NE (found, bytes + data.getSize());
+        const auto at = found - bytes;
+        const auto value = juce::String (marker) == "data" ? juce::ByteOrder::swapIfBigEndian (declared) : juce::ByteOrder::swapIfLittleEndian (declared);
+        std::memcpy (bytes + at + offset, &value, 4);
+        ASSERT_TRUE (file (name).replaceWithData (data.getData(), data.getSize()));
     }
 
     std::vector<juce::String> filesInFolder()
@@ -289,6 +309,9 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
     write ("three.wav", 3, 1000);
     file ("text.wav").replaceWithText ("not audio");
     file ("existing.wav").replaceWithText ("precious");
+    lieAboutLength ("lying.wav", "data", 4, 0xfffffff0u);
+    lieAboutLength ("lying.flac", "fLaC", 22, 0x0fffffffu);
+    file ("deep.state").replaceWithText ("VC2!\x7f\x7f\x7f\x7f<OK>" + juce::String::repeatedString ("<a>", 200000));
     ASSERT_TRUE (file ("out").createDirectory());
 
     struct Case
@@ -310,6 +333,9 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
         { "--set Mix in.wav existing.wav", 2, "--set needs ID=VALUE", "" },
         { "--set Bias=Medium in.wav existing.wav", 2, "one of: Low, High", "" },
         { "--state text.wav in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
+        { "--state deep.state in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
+        { "lying.wav existing.wav", 1, "lying.wav: the header declares 715827880 frames, more than the file's 6104 bytes can hold", "" },
+        { "lying.flac existing.wav", 1, "lying.flac: the audio ends after 1000 frames, but the header declares", "" },
         { "in.wav in.wav", 2, "is also an input", "" },
         { "in.wav out/../in.wav", 2, "is also an input", "" },
         { "in.wav nowhere/out.wav", 2, "does not exist", "" },

@@ -1,5 +1,6 @@
 #include "FileRenderer.h"
 
+#include "AudioFileReader.h"
 #include "AudioFileWriter.h"
 #include "OfflinePreparation.h"
 #include "RenderError.h"
@@ -9,26 +10,6 @@
 
 namespace varnel12render
 {
-namespace
-{
-std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& input)
-{
-    const auto name = input.getFullPathName().toStdString();
-    if (! input.existsAsFile())
-        throw RenderError (RenderError::failure, name + ": no such file");
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-    if (reader == nullptr)
-        throw RenderError (RenderError::failure, name + ": not an audio file that can be read (WAV, AIFF, FLAC or Ogg Vorbis)");
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw RenderError (RenderError::failure, name + ": " + std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
-    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-        throw RenderError (RenderError::failure, name + ": the file's header is damaged");
-
-    return reader;
-}
-} // namespace
-
 FileRenderer::FileRenderer (QMX::BaseProcessor& p, const PluginSettings& s, int block, bool floats)
     : processor (p), settings (s), blockSize (block), floatOutput (floats)
 {
@@ -37,10 +18,14 @@ FileRenderer::FileRenderer (QMX::BaseProcessor& p, const PluginSettings& s, int 
 
 int64_t FileRenderer::lengthOf (const juce::File& input)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-    return reader != nullptr ? reader->lengthInSamples : 0;
+    try
+    {
+        return AudioFileReader::open (input)->lengthInFrames;
+    }
+    catch (const RenderError&)
+    {
+        return 0;
+    }
 }
 
 void FileRenderer::prepare (double sampleRate, int numChannels)
@@ -52,9 +37,9 @@ void FileRenderer::prepare (double sampleRate, int numChannels)
 RenderStats FileRenderer::render (const juce::File& input, const juce::File& output, ProgressBar& progress)
 {
     const auto started = std::chrono::steady_clock::now();
-    const auto reader = openReader (formats, input);
-    const auto numChannels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
+    const auto reader = AudioFileReader::open (input);
+    const auto numChannels = reader->numChannels;
+    const auto length = reader->lengthInFrames;
 
     AudioFileWriter writer (formats, output, reader->sampleRate, numChannels, floatOutput);
     prepare (reader->sampleRate, numChannels);
@@ -69,7 +54,7 @@ RenderStats FileRenderer::render (const juce::File& input, const juce::File& out
         const auto n = (int) std::min<int64_t> (blockSize, length + latency - position);
         buffer.clear();
         if (position < length)
-            reader->read (&buffer, 0, (int) std::min<int64_t> (n, length - position), position, true, true);
+            reader->readNext (buffer, n);
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
         processor.processBlock (block, midi);

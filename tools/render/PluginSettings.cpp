@@ -3,6 +3,8 @@
 #include "ParameterValue.h"
 #include "RenderError.h"
 
+#include "qmx_state_block.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -60,11 +62,15 @@ juce::MemoryBlock readState (const std::string& path)
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
     juce::MemoryBlock block;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (block))
+    if (! file.existsAsFile())
+        throw RenderError (RenderError::failure, "cannot read state file " + path);
+    if (file.getSize() > (juce::int64) QMX::StateBlock::maxSize)
+        throw RenderError (RenderError::failure, path + " is too large to be a Varnel-12 state block");
+    if (! file.loadFileAsData (block))
         throw RenderError (RenderError::failure, "cannot read state file " + path);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("OK"))
+    const auto tree = QMX::StateBlock::read (block.getData(), block.getSize());
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase ("OK"))
         throw RenderError (RenderError::failure, path + " is not a Varnel-12 state block");
 
     return block;
