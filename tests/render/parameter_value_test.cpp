@@ -34,6 +34,9 @@ TEST_F (ParameterValue, ReadsPanelUnitsChoicesAndTheHostScale)
         { Index::mix, "50%", 0.5f }, { Index::mix, "50 %", 0.5f }, { Index::mix, "100%", 1.0f }, { Index::mix, "0 %", 0.0f },
         { Index::input, "+3", 0.6f }, { Index::input, "-15", 0.0f }, { Index::input, "+0", 0.5f },
         { Index::input, "-7.5", 0.25f }, { Index::output, "+15", 1.0f },
+        // The host's own texts, where they carry a unit or a sign.
+        { Index::mix, "100. %", 1.0f }, { Index::bass, "-12. dB", 0.0f }, { Index::treble, "0.00 dB", 0.5f },
+        { Index::input, "-3.", 0.4f },
         // Unsigned numbers without a unit keep the host's meaning.
         { Index::bass, "0.25", 0.25f }, { Index::input, "0", 0.0f }, { Index::input, "1", 1.0f }, { Index::mix, "0.8", 0.8f },
         { Index::tube, "tube c", 1.0f }, { Index::tube, "0.5", 0.5f }, { Index::micLine, "Mic", 0.0f },

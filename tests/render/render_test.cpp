@@ -427,10 +427,11 @@ TEST_F (Renderer, PlotsMeasureTheSettings)
 
     // Powered at the panel's defaults: a flat tone stack through the middle of the band, tube
     // harmonics led by the second, and distortion that grows with the level.
-    result = run ("--plot on --rate 44100");
+    result = run ("--plot on --rate 44100 --save-state on.state");
     ASSERT_EQ (result.exitCode, 0) << result.err;
     for (const char* chart : { "on/response.png", "on/harmonics.png", "on/thd.png" })
         expectChart (file (chart));
+    EXPECT_TRUE (file ("on.state").existsAsFile()) << "--save-state goes with --plot too";
 
     const auto flat = readCsv (file ("on/response.csv"), "frequency_hz,gain_db");
     for (const auto& row : flat)

@@ -35,7 +35,7 @@ Spectrum SoundMeasurement::measure (double frequency, double amplitude, double s
 {
     // A whole number of periods in a whole number of samples: the sine is tuned by at most
     // half a sample over the window, a fraction of a cent.
-    const auto periods = std::max (4, (int) std::ceil (0.1 * frequency));
+    const auto periods = std::max (4, (int) std::ceil (0.05 * frequency));
     const auto length = (int64_t) std::llround (periods * sampleRate / frequency);
     const auto tuned = periods * sampleRate / (double) length;
     const auto settle = (int64_t) std::ceil (std::max (settleSeconds, 4.0 / tuned) * sampleRate);
@@ -81,7 +81,7 @@ std::vector<ResponsePoint> SoundMeasurement::frequencyResponse (double lowest, d
     std::vector<ResponsePoint> points;
     for (int step = 0; step <= steps; ++step)
     {
-        const auto spectrum = measure (lowest * std::exp2 ((double) step / pointsPerOctave), amplitude, 0.1, 1);
+        const auto spectrum = measure (lowest * std::exp2 ((double) step / pointsPerOctave), amplitude, 0.05, 1);
         points.push_back ({ spectrum.frequency, spectrum.decibels[1] - smallSignalDecibels });
     }
     return points;

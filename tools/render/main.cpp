@@ -240,16 +240,16 @@ int run (const std::vector<std::string>& arguments)
         return runDemo (commandLine.demoDir, *probe);
 
     const PluginSettings settings (commandLine.settings, *probe);
+    const auto jobs = jobsFor (commandLine);
+
+    if (! commandLine.saveState.empty())
+        saveState (commandLine.saveState, settings);
 
     if (! commandLine.plotDir.empty())
     {
         writeSoundPlots (*probe, settings, plotOptionsOf (commandLine), folderFor (commandLine.plotDir), "", "Varnel-12");
         return 0;
     }
-    const auto jobs = jobsFor (commandLine);
-
-    if (! commandLine.saveState.empty())
-        saveState (commandLine.saveState, settings);
 
     return jobs.empty() ? 0 : renderAll (jobs, commandLine, settings);
 }
