@@ -6,7 +6,6 @@
 #include "RenderError.h"
 
 #include <chrono>
-#include <cmath>
 
 namespace varnel12render
 {

@@ -67,7 +67,6 @@ Spectrum SoundMeasurement::measure (double frequency, double amplitude, double s
 
     Spectrum result;
     result.frequency = tuned;
-    result.inputDecibels = decibels (amplitude);
     for (int k = 1; k <= harmonics; ++k)
         result.decibels[(size_t) k] = decibels (2.0 * std::abs (sums[(size_t) k]) / (double) length);
     return result;

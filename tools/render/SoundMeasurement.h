@@ -19,7 +19,6 @@ struct Spectrum
     static constexpr int numHarmonics = 10;
 
     double frequency = 0.0;
-    double inputDecibels = 0.0;
     std::array<double, numHarmonics + 1> decibels {};
 
     double belowFundamental (int harmonic) const { return decibels[(size_t) harmonic] - decibels[1]; }
