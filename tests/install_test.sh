@@ -47,6 +47,18 @@ echo "old" > "$HOME/.local/bin/varnel12-render"
 same_as_built
 only_installed "$installed"
 
+# A bundle installed as a link to a folder of the user's: the link is replaced, the folder kept.
+mkdir "$HOME/own.lv2"
+touch "$HOME/own.lv2/keep.ttl"
+rm -rf "$HOME/.lv2/Varnel-12.lv2"
+ln -s "$HOME/own.lv2" "$HOME/.lv2/Varnel-12.lv2"
+"$root/scripts/install" > /dev/null
+[ ! -L "$HOME/.lv2/Varnel-12.lv2" ] || fail "the link is still there"
+[ -e "$HOME/own.lv2/keep.ttl" ] || fail "install removed what a link pointed to"
+rm -rf "$HOME/own.lv2"
+same_as_built
+only_installed "$installed"
+
 # A copy that fails halfway (a file size limit stops it inside the plug-in's library) leaves
 # the installed bundle whole and removes its partial copy.
 touch "$HOME/.vst3/Varnel-12.vst3/Contents/marker"
