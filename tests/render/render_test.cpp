@@ -1,4 +1,5 @@
 // End-to-end tests of the built varnel12-render on small generated files.
+#include "AudioFileReader.h"
 #include "Varnel12Processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -79,8 +80,19 @@ protected:
 
     Audio read (const char* name)
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (name)));
         Audio audio;
+        // The framework's FLAC reader shifts negative samples left, which sanitizers report.
+        if (file (name).hasFileExtension ("flac"))
+        {
+            const auto flac = varnel12render::AudioFileReader::open (file (name));
+            audio.buffer.setSize (flac->numChannels, (int) flac->lengthInFrames);
+            flac->readNext (audio.buffer, (int) flac->lengthInFrames);
+            audio.sampleRate = flac->sampleRate;
+            audio.bits = flac->bitsPerSample;
+            return audio;
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (name)));
         if (reader == nullptr)
             return audio;
         audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);

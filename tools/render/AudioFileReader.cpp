@@ -38,15 +38,18 @@ public:
 
         sampleRate = reader->sampleRate;
         numChannels = (int) reader->numChannels;
+        bitsPerSample = (int) reader->bitsPerSample;
         lengthInFrames = reader->lengthInSamples;
 
         // The framework's readers give silence for frames beyond the end of the data, so a
-        // header declaring gigabytes in a small file would render hours of silence. The
-        // uncompressed formats' lengths can be checked against the file's size.
-        const auto format = reader->getFormatName();
+        // header declaring gigabytes in a small file would render hours of silence. An
+        // uncompressed file holds its frames' bytes; a Vorbis packet (at least a byte of data
+        // and one of lacing) decodes to at most 4096 frames.
         const auto bytesPerFrame = (int64_t) reader->numChannels * reader->bitsPerSample / 8;
-        if ((format == "WAV file" || format == "AIFF file") && lengthInFrames > 0
-            && (bytesPerFrame <= 0 || lengthInFrames > fileSize / bytesPerFrame))
+        const auto mostFrames = reader->getFormatName() == "Ogg-Vorbis file" ? fileSize * 2048
+                              : bytesPerFrame > 0                           ? fileSize / bytesPerFrame
+                                                                            : 0;
+        if (lengthInFrames > mostFrames)
             fail ("the header declares " + framesText (lengthInFrames) + ", more than the file's "
                   + std::to_string (fileSize) + " bytes can hold");
     }
@@ -77,6 +80,7 @@ public:
         startDecoding();
         sampleRate = streamSampleRate;
         numChannels = streamChannels;
+        bitsPerSample = streamBits;
 
         // A stream written without knowing its length says 0; then its frames are counted.
         if (declaredLength == 0)
@@ -119,6 +123,7 @@ private:
     bool damaged = false;
     unsigned streamSampleRate = 0;
     int streamChannels = 0;
+    int streamBits = 0;
     int64_t declaredLength = 0;
 
     std::vector<std::vector<float>> pending;
@@ -184,6 +189,7 @@ private:
         self.haveStreamInfo = true;
         self.streamSampleRate = info.sample_rate;
         self.streamChannels = (int) info.channels;
+        self.streamBits = (int) info.bits_per_sample;
         self.declaredLength = (int64_t) info.total_samples;
     }
 

@@ -28,6 +28,7 @@ public:
 
     double sampleRate = 0.0;
     int numChannels = 0;
+    int bitsPerSample = 0;
     int64_t lengthInFrames = 0;
 
 protected:
