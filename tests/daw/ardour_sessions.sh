@@ -8,9 +8,10 @@
 #   early preset      a preset picked right after insertion is what the plug-in saves
 #   host sees values  Ardour's controls show the plug-in's values after the preset and after reopening
 #   session reopen    a session reopened in a fresh process saves the same values again
-#   bounce, export    the track bounced through the plug-in, and ardour7-export of the session,
-#                     equal varnel12-render of the recorded signal from the first sample, their
-#                     residual at least 90 dB below the signal
+#   bounce            the track bounced through the plug-in equals varnel12-render of the
+#                     recorded signal from the first sample, its residual at least 90 dB below it
+# (No export check: Ardour 7.3's own export code crashes now and then in this set-up, in
+# ExportGraphBuilder::reset, also with only Ardour's own plug-ins in the session.)
 # Usage: ardour_sessions.sh VST3_BUNDLE LV2_BUNDLE VARNEL12_RENDER [VST3|LV2]...
 set -euo pipefail
 
@@ -24,7 +25,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 preset="Smooth Organ"
 
-for tool in ardour7-lua ardour7-export "$scanner"; do
+for tool in ardour7-lua "$scanner"; do
     if ! command -v "$tool" > /dev/null; then
         echo "FAIL: $tool is missing: the DAW suite needs Debian's ardour package (scripts/setup installs it)"
         exit 1
@@ -56,12 +57,11 @@ touch "$work/results"
 step() {
     local format="$1" log="$work/step.log"
     shift
-    if timeout 120 "$@" > "$log" 2>&1; then
-        grep '^varnel12: ' "$log" | tee -a "$work/results" || true
-        return 0
-    fi
+    local status=0
+    timeout 120 "$@" > "$log" 2>&1 || status=$?
     grep '^varnel12: ' "$log" | tee -a "$work/results" || true
-    echo "varnel12: FAIL $format step '$(basename "$1") ${2:-}' did not finish; Ardour's output:" | tee -a "$work/results"
+    [ "$status" -eq 0 ] && return 0
+    echo "varnel12: FAIL $format step '$3' did not finish (status $status); Ardour's output:" | tee -a "$work/results"
     tail -n 30 "$log"
     return 1
 }
@@ -71,12 +71,8 @@ for format in "${formats[@]}"; do
     session=(ardour7-lua "$here/session.lua")
     step "$format" "${session[@]}" create "$format" "$dir" "$preset" "$work/preset.state" "$work/presets.txt" || continue
     "$render" "$dir/signal.wav" "$dir/expected.wav" --state "$dir/created.state" --float > /dev/null
-    if step "$format" "${session[@]}" reopen "$format" "$dir" "$work/preset.state"; then
-        step "$format" "${session[@]}" compare "$format" bounce "$dir/expected.wav" "$dir/bounce.wav" || true
-    fi
-    if step "$format" ardour7-export -b float -o "$dir/export.wav" "$dir" "$format"; then
-        step "$format" "${session[@]}" compare "$format" export "$dir/expected.wav" "$dir/export.wav" || true
-    fi
+    step "$format" "${session[@]}" reopen "$format" "$dir" "$work/preset.state" || continue
+    step "$format" "${session[@]}" compare "$format" bounce "$dir/expected.wav" "$dir/bounce.wav" || true
 done
 
 # Faults whose mends are under way: shown, not yet counted against the run. An entry goes as soon

@@ -7,7 +7,7 @@
 --                                                        pick the preset at once, save
 --   reopen  FORMAT DIR PRESET_STATE                      reopen the saved session, save a snapshot,
 --                                                        bounce the track through the plug-in
---   compare FORMAT CHECK EXPECTED.wav ACTUAL.wav         residual of a bounce or an export
+--   compare FORMAT CHECK EXPECTED.wav ACTUAL.wav         residual of a bounce
 
 local command, format = arg[1], arg[2]
 local kinds = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2 }
