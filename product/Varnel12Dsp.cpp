@@ -281,11 +281,15 @@ void Varnel12Dsp::armTubeSwitch() noexcept
 //==============================================================================
 void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int numInputs, int numOutputs)
 {
-    if (newSampleRate != sampleRate || newBlockSize != blockSize
+    // The engine runs sample by sample and nothing in it depends on the block size, so a host
+    // that prepares again with only another block size (as some do before an export) keeps the
+    // running controls instead of starting over muted on the defaults.
+    blockSize = newBlockSize;
+
+    if (! DSP::sameSampleRate (newSampleRate, sampleRate)
         || numInputs != numInputChannels || numOutputs != numOutputChannels)
     {
         sampleRate = newSampleRate;
-        blockSize = newBlockSize;
         numInputChannels = numInputs;
         numOutputChannels = numOutputs;
         bank.smoothCoeff = 1.0 - std::exp (-1.0 / (0.05 * sampleRate));

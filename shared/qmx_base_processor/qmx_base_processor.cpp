@@ -126,16 +126,6 @@ double readLeadingNumber (const juce::String& text)
     return juce::CharacterFunctions::readDoubleValue (canonical);
 }
 
-bool sameSampleRate (double a, double b) noexcept
-{
-    if (! std::isfinite (a) || ! std::isfinite (b))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<double>::min()
-        || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
 BaseProcessor::BaseProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -165,12 +155,13 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
 
-    if (lastSampleRate.load (relaxed) == 0.0)
-        suppressProgramChange.store (true, relaxed);
-    else if (! sameSampleRate (sampleRate, lastSampleRate.load (relaxed))
-             || maximumBlockSize != lastBlockSize.load (relaxed)
-             || numInputs != lastNumInputs.load (relaxed)
-             || numOutputs != lastNumOutputs.load (relaxed))
+    // Exactly when the engine starts over on its defaults (a new rate or new channel counts;
+    // a new block size alone changes nothing in it) it needs every parameter again. Resending
+    // at other times would not be harmless: a resent Tube or Bias mutes for a tube switch.
+    if (lastSampleRate.load (relaxed) != 0.0
+        && (! DSP::sameSampleRate (sampleRate, lastSampleRate.load (relaxed))
+            || numInputs != lastNumInputs.load (relaxed)
+            || numOutputs != lastNumOutputs.load (relaxed)))
         forceParameterUpdate.store (true, relaxed);
 
     lastSampleRate.store (sampleRate, relaxed);
@@ -180,6 +171,12 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     dsp->prepareToPlay (sampleRate, maximumBlockSize, numInputs, numOutputs);
     setLatencySamples (dsp->latencySamples);
+
+    // The framework's LV2 wrapper answers no host request for the current values and sends
+    // the host only the values that change; its instance is prepared once, when created, so
+    // this is where an LV2 host learns the values of a new instance.
+    if (wrapperType == wrapperType_LV2)
+        announceParameterValues();
 }
 
 //==============================================================================
@@ -311,6 +308,8 @@ void BaseProcessor::setCurrentProgram (int index)
 
         for (int j = 0; j < preset.numValues; ++j)
             parameterAt (j).setValueNotifyingHost (preset.values[(size_t) j]);
+
+        deferredAnnouncement.triggerAsyncUpdate();
     }
 
     suppressProgramChange.store (false, relaxed);
@@ -340,6 +339,26 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     keepValuesInRange (restored);
     keepParametersMissingFrom (restored);
     valueTreeState.replaceState (restored);
+
+    // A host reopening a session may set the program it stored right after the state (a VST3
+    // host restores its program parameter), which would overwrite the restored values; so the
+    // first program change after a restore, before any block, is taken for that and dropped.
+    // An LV2 host has no program parameter: a program call there is a preset the user picked.
+    if (wrapperType != wrapperType_LV2)
+        suppressProgramChange.store (true, relaxed);
+
+    // The value tree state tells the host only the values the restore changed; a host that
+    // learns values only from notifications (LV2) must hear the unchanged ones as well.
+    announceParameterValues();
+}
+
+void BaseProcessor::announceParameterValues()
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto& parameter = parameterAt (i);
+        parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    }
 }
 
 // The value tree state hands a restored value to its parameter unchecked: "nan" or "inf" would

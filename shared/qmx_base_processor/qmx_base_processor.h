@@ -97,12 +97,17 @@ public:
                                int isMeta);
     void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
 
+    // Tells the host every parameter's current value, changed or not, through each parameter's
+    // listeners (the format wrapper among them). Not for the audio thread: listeners lock.
+    void announceParameterValues();
+
     // Sends the engine every parameter that moved by at least 0.0001 since it was last sent
     // (every parameter after a change of settings), in ascending index order.
     void updateParameters() noexcept;
 
-    // Shared between the audio thread (cleared per block) and the message thread.
-    std::atomic<bool> suppressProgramChange { true };
+    // Shared between the audio thread (cleared per block) and the message thread. Set by a
+    // state restore: the next program change before any block is not applied.
+    std::atomic<bool> suppressProgramChange { false };
     std::atomic<bool> forceParameterUpdate { false };
 
     std::array<std::atomic<float>*, maxParameters> rawParameterValues {};
@@ -123,6 +128,20 @@ public:
     std::atomic<int> lastNumOutputs { 0 };
 
 private:
+    // Announces the values again from the message thread once the call that changed them has
+    // returned: the framework's VST3 wrapper does not pass on to the host what changes inside
+    // the host's own program call.
+    class DeferredAnnouncement final : public juce::AsyncUpdater
+    {
+    public:
+        explicit DeferredAnnouncement (BaseProcessor& p) : processor (p) {}
+        ~DeferredAnnouncement() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { processor.announceParameterValues(); }
+
+    private:
+        BaseProcessor& processor;
+    };
+
     int clampProgram (int index) const noexcept;
     void keepValuesInRange (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
@@ -134,6 +153,9 @@ private:
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
 
+    // Last, so that it is gone before the parameters it announces.
+    DeferredAnnouncement deferredAnnouncement { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };
 
@@ -141,8 +163,4 @@ private:
 // "inf" in any case, decimals with an exponent; no number reads as 0), without the undefined
 // behaviour of the framework's own reading on an exponent of many digits.
 double readLeadingNumber (const juce::String& text);
-
-// The rule by which a preparation counts as a change of sample rate: equal within the
-// smallest normal double or a relative double epsilon; non-finite rates only when identical.
-bool sameSampleRate (double a, double b) noexcept;
 } // namespace QMX

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace QMX
 {
@@ -13,6 +14,16 @@ double BaseDsp::getHostMeterValue (int) const
 
 namespace DSP
 {
+bool sameSampleRate (double a, double b) noexcept
+{
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= std::numeric_limits<double>::min()
+        || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
 void CircularBuffer::realloc (std::unique_ptr<CircularBuffer>& buffer, int newNumChannels, int newLength)
 {
     if (buffer != nullptr)

@@ -49,6 +49,11 @@ namespace DSP
 // Engines hold per-channel state in fixed arrays of this many channels.
 constexpr int maxChannels = 8;
 
+// The one rule by which a preparation counts as a change of sample rate, for the processor
+// and its engine alike: equal within the smallest normal double or a relative double
+// epsilon; non-finite rates only when identical.
+bool sameSampleRate (double a, double b) noexcept;
+
 // Multi-channel mirrored ring: every sample is stored twice, `length` apart, so the `length`
 // most recent samples of a channel always lie contiguous in memory (filters read them as a
 // plain array). With p the next write position, data[c][p + length - k] is the sample pushed

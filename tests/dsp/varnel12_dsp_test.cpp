@@ -334,12 +334,61 @@ TEST (Varnel12Dsp, PreparingAgainKeepsControlsAndResetsStates)
     };
     EXPECT_EQ (render (1), render (2));
 
-    Varnel12Dsp engine (nullptr);
-    engine.prepareToPlay (48000.0, 512, 2, 2);
-    engine.parameterChanged (bass, 0.8f);
-    engine.prepareToPlay (96000.0, 512, 2, 2);
-    EXPECT_EQ (engine.bassValue, 0.5f) << "a new rate puts the controls back at their defaults";
-    EXPECT_EQ (engine.bank.targets[Slot::switchMute], 0.0) << "and starts muted";
+}
+
+// The processor and the engine both decide by this rule whether a preparation brings a new rate.
+TEST (Varnel12Dsp, SampleRatesAreEqualWithinARoundingStep)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto tiny = std::numeric_limits<double>::min();
+
+    EXPECT_TRUE (QMX::DSP::sameSampleRate (44100.0, 44100.0));
+    EXPECT_TRUE (QMX::DSP::sameSampleRate (0.0, tiny));
+    EXPECT_FALSE (QMX::DSP::sameSampleRate (0.0, 3.0 * tiny));
+    EXPECT_TRUE (QMX::DSP::sameSampleRate (1.0e6, std::nextafter (1.0e6, 2.0e6)));
+    EXPECT_FALSE (QMX::DSP::sameSampleRate (44100.0, 44100.0001));
+    EXPECT_TRUE (QMX::DSP::sameSampleRate (inf, inf));
+    EXPECT_FALSE (QMX::DSP::sameSampleRate (inf, -inf));
+    EXPECT_FALSE (QMX::DSP::sameSampleRate (nan, nan));
+    EXPECT_FALSE (QMX::DSP::sameSampleRate (nan, 44100.0));
+}
+
+// Only a new sample rate (by the processor's rule) or new channel counts start the engine over
+// on its defaults, muted; a host that prepares again with another block size, as before an
+// export, must hear the running settings from the first sample.
+TEST (Varnel12Dsp, OnlyANewRateOrChannelCountResetsTheControls)
+{
+    struct Case
+    {
+        const char* what;
+        double rate;
+        int block;
+        int channels;
+        bool resets;
+    };
+    const Case cases[] = {
+        { "same settings", 48000.0, 512, 2, false },
+        { "block size only", 48000.0, 8192, 2, false },
+        { "rate one rounding step away", 48000.0 * (1.0 + std::numeric_limits<double>::epsilon()), 512, 2, false },
+        { "new rate", 96000.0, 512, 2, true },
+        { "new channel count", 48000.0, 512, 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        Varnel12Dsp engine (nullptr);
+        prepareSettled (engine, 48000.0);
+        engine.parameterChanged (bass, 0.8f);
+        engine.prepareToPlay (c.rate, c.block, c.channels, c.channels);
+
+        EXPECT_EQ (engine.blockSize, c.block) << c.what;
+        EXPECT_EQ (engine.bassValue, c.resets ? 0.5f : 0.8f) << c.what;
+        EXPECT_EQ (engine.bank.targets[Slot::switchMute], c.resets ? 0.0 : 1.0) << c.what;
+
+        const auto output = run (engine, sine (c.channels, 0.01, c.rate, 1000.0, 0.3), c.block);
+        EXPECT_EQ (peak (output[0], 64) > 0.01, ! c.resets) << c.what << ": sounds from the first block";
+    }
 }
 
 // A burst of NaN and infinities from upstream is heard as silence and leaves no trace.

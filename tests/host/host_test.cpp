@@ -227,4 +227,73 @@ TEST_P (HostedPlugin, PowerOffDelaysTheInputByTheLatency)
     instance->releaseResources();
 }
 
+namespace
+{
+int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+// What the host shows for Tube, MicLine, Bass and Output: normalised, as its controls hold them.
+std::vector<float> hostValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (const auto* id : { "Tube", "MicLine", "Bass", "Output  " })
+        values.push_back (parameterNamed (instance, id)->getValue());
+    return values;
+}
+
+const std::vector<float> smoothOrgan { 1.0f, 1.0f, 0.340996f, 0.33582f };
+
+void expectHostValues (juce::AudioPluginInstance& instance, const std::vector<float>& expected, const char* what)
+{
+    const auto values = hostValues (instance);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (values[i], expected[i], 1e-5f) << what << ", value " << i;
+}
+} // namespace
+
+// A preset picked right after inserting the plug-in, before it has run, applies, and the host
+// sees its values; so does one picked while it runs.
+TEST_P (HostedPlugin, APresetAppliesAndTheHostSeesItsValues)
+{
+    ASSERT_NE (instance, nullptr);
+    const auto program = programNamed (*instance, "Smooth Organ");
+    ASSERT_GE (program, 0);
+
+    instance->setCurrentProgram (program);
+    settle (*instance);
+    expectHostValues (*instance, smoothOrgan, "picked on a new instance");
+
+    auto running = load (GetParam());
+    ASSERT_NE (running, nullptr);
+    settle (*running);
+    running->setCurrentProgram (programNamed (*running, "Smooth Organ"));
+    settle (*running);
+    expectHostValues (*running, smoothOrgan, "picked while running");
+}
+
+// A host reopening a session restores the state; the host sees every restored value, and a
+// VST3 host's program call that follows does not overwrite them.
+TEST_P (HostedPlugin, TheHostSeesRestoredValues)
+{
+    ASSERT_NE (instance, nullptr);
+    const auto program = programNamed (*instance, "Smooth Organ");
+    instance->setCurrentProgram (program);
+    settle (*instance);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    auto reopened = load (GetParam());
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    if (GetParam() == Format::vst3)
+        reopened->setCurrentProgram (programNamed (*reopened, "Default"));
+    settle (*reopened);
+    expectHostValues (*reopened, smoothOrgan, "reopened");
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);

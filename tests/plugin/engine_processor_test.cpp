@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -173,6 +174,38 @@ TEST (EngineInProcessor, NewRateResetsTheEngineAndTheProcessorResendsEveryParame
     processSilentBlock (*processor, 256);
     EXPECT_EQ (engine.bassValue, 0.8f);
     EXPECT_EQ (engine.tubeType, 1);
+}
+
+// A host prepares again before an export, with another block size, or at a rate one rounding
+// step away. The processor and the engine agree that nothing changed: the engine keeps the
+// user's settings, nothing is resent (a resent Tube would mute for a tube switch), and the
+// output sounds from the first block.
+TEST (EngineInProcessor, PreparingAgainAtTheSameRateSoundsFromTheFirstBlock)
+{
+    const std::pair<double, int> preparations[] = { { 48000.0, 8192 },
+                                                     { 48000.0 * (1.0 + std::numeric_limits<double>::epsilon()), 256 } };
+    for (const auto& [rate, block] : preparations)
+    {
+        auto processor = makeProcessor();
+        processor->prepareToPlay (48000.0, 256);
+        setPlain (*processor, 6, 0.8f);
+        setPlain (*processor, 3, 2.0f);
+        for (int i = 0; i < 120; ++i)
+            processSilentBlock (*processor, 256);
+
+        processor->prepareToPlay (rate, block);
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (c, i, (float) (0.3 * std::sin (0.13 * i)));
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+
+        auto& engine = engineOf (*processor);
+        EXPECT_EQ (engine.bassValue, 0.8f) << block;
+        EXPECT_EQ (engine.tubeType, 2) << block;
+        EXPECT_GT (buffer.getMagnitude (0, 64, 192), 0.05f) << block;
+    }
 }
 
 TEST (EngineInProcessor, HostBypassDelaysByTheReportedLatency)

@@ -70,7 +70,9 @@ TEST (Programs, SelectingAProgramSetsEveryParameter)
     EXPECT_EQ (processor->parameterAt (Index::tube).getCurrentValueAsText(), "Tube B");
 }
 
-TEST (Programs, TheFirstChangeAfterCreationOrFirstPreparationIsSwallowed)
+// A preset picked on a new instance applies at once, before any block (LV2 hosts prepare on
+// creation, and a user picks a preset right after inserting the plug-in).
+TEST (Programs, ApplyOnANewInstanceBeforeAnyBlock)
 {
     for (const bool prepareFirst : { false, true })
     {
@@ -79,12 +81,54 @@ TEST (Programs, TheFirstChangeAfterCreationOrFirstPreparationIsSwallowed)
             processor->prepareToPlay (44100.0, 128);
 
         processor->setCurrentProgram (3);
-        EXPECT_EQ (processor->getCurrentProgram(), 0) << prepareFirst;
-        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.5f) << prepareFirst;
-
-        processor->setCurrentProgram (3);
         EXPECT_EQ (processor->getCurrentProgram(), 3) << prepareFirst;
         EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << prepareFirst;
+    }
+}
+
+// A host reopening a session restores the state and may then set the program it stored;
+// that first program call must not overwrite the restored values. Anything else applies.
+TEST (Programs, TheFirstChangeAfterARestoreBeforeAnyBlockIsDropped)
+{
+    auto source = makeProcessor();
+    source->parameterAt (Index::bass).setValueNotifyingHost (0.125f);
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    const auto restore = [&saved] (QMX::BaseProcessor& p) { p.setStateInformation (saved.getData(), (int) saved.getSize()); };
+
+    {
+        auto processor = makeProcessor();
+        processor->prepareToPlay (48000.0, 64);
+        restore (*processor);
+        processor->setCurrentProgram (3);
+        EXPECT_EQ (processor->getCurrentProgram(), 0);
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.125f);
+
+        processor->setCurrentProgram (3);
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << "the next call applies";
+    }
+    {
+        auto processor = runningProcessor();
+        restore (*processor);
+        processSilentBlock (*processor);
+        processor->setCurrentProgram (3);
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << "a block ends the protection";
+    }
+    {
+        auto processor = makeProcessor();
+        const char bad[] = "VC2!\0\0\0\0<OK/>";
+        processor->setStateInformation (bad, (int) sizeof (bad));
+        processor->setCurrentProgram (3);
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << "an ignored block protects nothing";
+    }
+    {
+        // LV2 has no host program parameter: a program call after a restore is the user's pick.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+        auto processor = makeProcessor();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        restore (*processor);
+        processor->setCurrentProgram (3);
+        EXPECT_FLOAT_EQ (processor->parameterAt (Index::bass).getValue(), 0.343164f) << "LV2";
     }
 }
 

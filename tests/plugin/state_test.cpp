@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 using Index = QMX::Varnel12Processor::ParameterIndex;
@@ -97,6 +99,46 @@ TEST (State, RestoredValuesReachTheEngineAtTheNextBlock)
 
     using Change = std::pair<int, float>;
     EXPECT_EQ (dsp->changes, (std::vector<Change> { { Index::mid, 0.25f } }));
+}
+
+// Hosts that learn values only from the plug-in's notifications (LV2) must hear every value
+// after a restore, also those it left as they were, and every value of a new LV2 instance.
+TEST (State, TheHostHearsEveryValueAfterARestoreAndOnANewLv2Instance)
+{
+    struct HostValues final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> heard;
+    };
+
+    auto source = makeProcessor();
+    source->parameterAt (Index::mid).setValueNotifyingHost (0.25f);
+    const auto saved = stateOf (*source);
+
+    auto processor = makeProcessor();
+    HostValues host;
+    processor->addListener (&host);
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    processor->removeListener (&host);
+    ASSERT_EQ (host.heard.size(), 11u);
+    EXPECT_EQ (host.heard[Index::mid], 0.25f);
+    EXPECT_EQ (host.heard[Index::tube], 0.0f);
+    EXPECT_EQ (host.heard[Index::mix], 1.0f);
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto instance = makeProcessor();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        HostValues prepared;
+        instance->addListener (&prepared);
+        instance->prepareToPlay (48000.0, 64);
+        instance->removeListener (&prepared);
+        // A VST3 host reads a new instance's values itself; announcing them there would look
+        // like edits.
+        EXPECT_EQ (prepared.heard.size(), type == juce::AudioProcessor::wrapperType_LV2 ? 11u : 0u);
+    }
 }
 
 TEST (State, RootNameIsComparedIgnoringCase)

@@ -278,6 +278,10 @@ TEST_F (Renderer, SettingsApplyInOrder)
     EXPECT_FLOAT_EQ (valueOf (*processor, Index::input), 0.6f);
     EXPECT_FLOAT_EQ (valueOf (*processor, Index::output), 0.45f);
 
+    result = run ("--state a.state --preset 6 --save-state f.state");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_FLOAT_EQ (valueOf (*processorFromState (file ("f.state")), Index::output), 0.33582f) << "a preset after a state";
+
     result = run ("--preset 12 --set MicLine=mic --save-state d.state");
     ASSERT_EQ (result.exitCode, 0) << result.err;
     processor = processorFromState (file ("d.state"));

@@ -5,8 +5,8 @@
 namespace varnel12render
 {
 // Prepares a processor the way a host does before an offline render: the channel layout, the
-// rate, one block (a program change before the first block is not applied, as in a host),
-// the settings, then silence while the engine settles.
+// rate, one block (the settings reach a running instance, as in a host that has played
+// before they change), the settings, then silence while the engine settles.
 void prepareOffline (QMX::BaseProcessor& processor, const PluginSettings& settings, double sampleRate, int numChannels, int blockSize);
 
 // The engine starts every preparation muted behind an armed tube switch and fades in, and

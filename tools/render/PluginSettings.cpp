@@ -117,6 +117,9 @@ void PluginSettings::applyTo (QMX::BaseProcessor& processor) const
         switch (setting.kind)
         {
             case SettingArgument::Kind::preset:
+                // A restored state protects itself from a host's program call that follows it;
+                // here the order is the user's own.
+                processor.suppressProgramChange.store (false);
                 processor.setCurrentProgram (setting.index);
                 break;
             case SettingArgument::Kind::set:

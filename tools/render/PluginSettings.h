@@ -14,7 +14,7 @@ public:
     // Throws RenderError naming the first setting that cannot be carried out.
     PluginSettings (const std::vector<SettingArgument>& arguments, QMX::BaseProcessor& probe);
 
-    // The instance must have processed a block, so that a program change is not swallowed.
+    // Applies the settings in the order given: a preset after a state applies too.
     void applyTo (QMX::BaseProcessor& processor) const;
 
     static std::string listPresets (QMX::BaseProcessor& processor);
