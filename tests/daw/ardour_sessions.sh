@@ -77,7 +77,7 @@ done
 
 # Faults whose mends are under way: shown, not yet counted against the run. An entry goes as soon
 # as its mend lands.
-awaiting='^varnel12: FAIL (VST3 early preset|VST3 host sees values|LV2 host sees values|VST3 bounce)'
+awaiting='^varnel12: FAIL (LV2 host sees values)'
 known="$(grep -cE "$awaiting" "$work/results" || true)"
 passed="$(grep -c '^varnel12: PASS ' "$work/results" || true)"
 failed="$(grep -vE "$awaiting" "$work/results" | grep -c '^varnel12: FAIL ' || true)"
