@@ -88,7 +88,7 @@ void writeTubes (const juce::File& folder, QMX::BaseProcessor& probe)
         SoundMeasurement measurement (*processor, settingsOf (setting, probe), sampleRate);
         const auto spectrum = measurement.spectrum (options.frequency, options.levelDecibels);
 
-        ChartSeries bars { juce::String (setting.name) + ": THD " + juce::String (spectrum.thdPercent(), 2) + " %", {},
+        ChartSeries bars { juce::String (setting.name) + ": THD " + percentText (spectrum.thdPercent()), {},
                            juce::Colour (setting.colour) };
         for (int k = 2; k <= Spectrum::numHarmonics; ++k)
             bars.points.push_back ({ (double) k, spectrum.belowFundamental (k) });

@@ -132,6 +132,15 @@ void PluginSettings::applyTo (QMX::BaseProcessor& processor) const
     }
 }
 
+int PluginSettings::lastProgram() const
+{
+    int program = -1;
+    for (const auto& setting : settings)
+        if (setting.kind == SettingArgument::Kind::preset)
+            program = setting.index;
+    return program;
+}
+
 std::string PluginSettings::listPresets (QMX::BaseProcessor& processor)
 {
     std::string text;

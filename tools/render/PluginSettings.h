@@ -17,6 +17,9 @@ public:
     // Applies the settings in the order given: a preset after a state applies too.
     void applyTo (QMX::BaseProcessor& processor) const;
 
+    // The factory program the settings start from, the last one given; -1 for none.
+    int lastProgram() const;
+
     static std::string listPresets (QMX::BaseProcessor& processor);
     static std::string listParameters (QMX::BaseProcessor& processor);
 

@@ -74,7 +74,7 @@ void writeHarmonics (SoundMeasurement& measurement, const PlotOptions& options, 
     writeCsv (base.withFileExtension ("csv"), csv);
 
 
-    Chart chart (name + ": harmonics, THD " + number (spectrum.thdPercent(), 4) + " %",
+    Chart chart (name + ": harmonics, THD " + percentText (spectrum.thdPercent()),
                  caption + "; sine of " + number (spectrum.frequency, 0) + " Hz at " + number (options.levelDecibels, 1) + " dBFS",
                  harmonicAxis (spectrum.frequency), belowFundamentalAxis (lowest));
     chart.addBars (std::move (series));
@@ -170,5 +170,11 @@ ChartAxis thdAxis (double lowestPercent)
             axis.minorTicks.push_back (decade * digit);
     }
     return axis;
+}
+
+juce::String percentText (double percent)
+{
+    const auto magnitude = percent > 0.0 ? (int) std::floor (std::log10 (percent)) : 0;
+    return number (percent, std::clamp (2 - magnitude, 2, 6)) + " %";
 }
 } // namespace varnel12render

@@ -31,6 +31,9 @@ ChartAxis harmonicAxis (double fundamental);
 ChartAxis belowFundamentalAxis (double lowest);
 ChartAxis thdAxis (double lowestPercent);
 
+// A distortion figure to three significant digits: "1.37 %", "0.0123 %".
+juce::String percentText (double percent);
+
 // The settings a processor holds, in the panel's units: "Tube A, Bias High, ... Mix 100 %".
 juce::String describeSettings (QMX::BaseProcessor& processor);
 } // namespace varnel12render

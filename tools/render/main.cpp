@@ -247,7 +247,9 @@ int run (const std::vector<std::string>& arguments)
 
     if (! commandLine.plotDir.empty())
     {
-        writeSoundPlots (*probe, settings, plotOptionsOf (commandLine), folderFor (commandLine.plotDir), "", "Varnel-12");
+        const auto program = settings.lastProgram();
+        const auto name = program < 0 ? juce::String ("Varnel-12") : "Varnel-12 " + probe->getProgramName (program);
+        writeSoundPlots (*probe, settings, plotOptionsOf (commandLine), folderFor (commandLine.plotDir), "", name);
         return 0;
     }
 
