@@ -5,7 +5,7 @@
 #   discovery         a fresh configuration lists the plug-in (a VST3 once ardour-vst3-scanner ran)
 #   latency           Ardour compensates 32 samples
 #   presets           the thirteen factory presets, by name
-#   early preset      a preset picked right after insertion is what the plug-in saves
+#   early preset      a preset picked right after insertion, or before it, is what the plug-in saves
 #   host sees values  Ardour's controls show the plug-in's values after the preset and after reopening
 #   session reopen    a session reopened in a fresh process saves the same values again
 #   bounce            the track bounced through the plug-in equals varnel12-render of the

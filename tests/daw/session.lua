@@ -4,7 +4,8 @@
 -- be carried out exits with status 1.
 --
 --   create  FORMAT DIR PRESET PRESET_STATE PRESET_LIST   record a test signal, insert the plug-in,
---                                                        pick the preset at once, save
+--                                                        pick the preset at once (and on a second
+--                                                        track before insertion), save
 --   reopen  FORMAT DIR PRESET_STATE                      reopen the saved session, save a snapshot,
 --                                                        bounce the track through the plug-in
 --   compare FORMAT CHECK EXPECTED.wav ACTUAL.wav         residual of a bounce
@@ -75,9 +76,12 @@ end
 
 -- Ardour keeps a VST3's state as standard base64 in the session file, an LV2's in a state
 -- folder of its own, where JUCE's LV2 wrapper writes it in JUCE's own base64 ("size.chars").
-local function saved_block(dir, snapshot)
-	local session = read_file(dir .. "/" .. snapshot .. ".ardour")
-	local processor = session:match('<Processor [^>]-name="Varnel%-12".-</Processor>')
+local function saved_block(dir, snapshot, nth)
+	local session, processor = read_file(dir .. "/" .. snapshot .. ".ardour"), nil
+	local instances = session:gmatch('<Processor [^>]-name="Varnel%-12".-</Processor>')
+	for _ = 1, nth or 1 do
+		processor = instances()
+	end
 	assert(processor, "no Varnel-12 processor in " .. snapshot .. ".ardour")
 	if format == "VST3" then
 		local chunk = processor:match("<chunk>(.-)</chunk>")
@@ -189,15 +193,19 @@ local function start_engine(device)
 	assert(AudioEngine:start(false) == 0, "the None (Dummy) backend does not start")
 end
 
--- The track that holds the plug-in, and the plug-in's processor.
+-- The track that plays the test signal through the plug-in, and the plug-in's processor.
 local function plugin_track(session)
-	for route in session:get_routes():iter() do
-		local processor = route:nth_plugin(0)
-		if not processor:isnil() then
-			return route:to_track(), processor
-		end
+	local route = session:route_by_name("Signal")
+	assert(not route:isnil() and not route:nth_plugin(0):isnil(), "no plug-in on the Signal track")
+	return route:to_track(), route:nth_plugin(0)
+end
+
+local function new_track(session, name)
+	local track
+	for added in session:new_audio_track(2, 2, nil, 1, name, -1, ARDOUR.TrackMode.Normal, true):iter() do
+		track = added
 	end
-	error("no plug-in in the session")
+	return track
 end
 
 local function save(session, snapshot)
@@ -217,10 +225,7 @@ end
 -- A few seconds of the Dummy backend's swelling sine sweep, recorded on a stereo track: the
 -- same audio the plug-in later plays from disk, and the input of the reference render.
 local function record_signal(session, dir)
-	local track
-	for added in session:new_audio_track(2, 2, nil, 1, "Signal", -1, ARDOUR.TrackMode.Normal, true):iter() do
-		track = added
-	end
+	local track = new_track(session, "Signal")
 	ARDOUR.LuaAPI.usleep(200000)
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	session:maybe_enable_record(false)
@@ -263,6 +268,10 @@ local function create(dir, preset, preset_state, preset_list)
 	local plugin = processor:to_insert():plugin(0)
 	-- Picked the moment it is inserted, as a user does from the plug-in's preset menu.
 	local picked = plugin:load_preset(plugin:preset_by_label(preset))
+	-- And picked before insertion, as Ardour's plug-in selector offers it, on a second track.
+	local first = ARDOUR.LuaAPI.new_plugin(session, "Varnel-12", kinds[format], preset)
+	assert(not first:isnil(), "Ardour cannot instantiate Varnel-12 with " .. preset)
+	new_track(session, "Preset first"):add_processor_by_index(first, 0, nil, true)
 	ARDOUR.LuaAPI.usleep(500000)
 
 	report(processor:signal_latency() == 32, "latency", processor:signal_latency() .. " samples")
@@ -285,6 +294,8 @@ local function create(dir, preset, preset_state, preset_list)
 	else
 		report(false, "early preset", "Ardour refused " .. preset)
 	end
+	check_values("early preset picked before insertion", block_values(saved_block(dir, name, 2)), expected,
+		"saved are " .. preset .. "'s")
 	check_values("host sees values after the preset", host_values(processor), expected, "shown by Ardour's controls")
 	close_session()
 end
