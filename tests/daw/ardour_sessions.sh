@@ -7,6 +7,7 @@
 #   presets           the thirteen factory presets, by name
 #   early preset      a preset picked right after insertion, or before it, is what the plug-in saves
 #   host sees values  Ardour's controls show the plug-in's values after the preset and after reopening
+#   values moved      values set from Ardour's controls (a switch, the tube, a knob) reach the plug-in
 #   session reopen    a session reopened in a fresh process saves the same values again
 #   bounce            the track bounced through the plug-in equals varnel12-render of the
 #                     recorded signal from the first sample, its residual at least 90 dB below it

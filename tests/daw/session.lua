@@ -5,7 +5,8 @@
 --
 --   create  FORMAT DIR PRESET PRESET_STATE PRESET_LIST   record a test signal, insert the plug-in,
 --                                                        pick the preset at once (and on a second
---                                                        track before insertion), save
+--                                                        track before insertion), move values from
+--                                                        Ardour's controls, save
 --   reopen  FORMAT DIR PRESET_STATE                      reopen the saved session, save a snapshot,
 --                                                        bounce the track through the plug-in
 --   compare FORMAT CHECK EXPECTED.wav ACTUAL.wav         residual of a bounce
@@ -99,15 +100,22 @@ end
 -- Ardour shows a VST3's values normalised and an LV2's in plain units; compared in plain units.
 local plain_maximum = { Tube = 2 }
 
-local function host_values(processor)
-	local values = {}
-	local controls = processor:to_automatable()
-	for parameter in controls:all_automatable_params():iter() do
-		local control = controls:automation_control(parameter, false)
+-- Ardour's control of each parameter, by parameter ID, with its scale from plain values.
+local function host_controls(processor)
+	local controls, automatable = {}, processor:to_automatable()
+	for parameter in automatable:all_automatable_params():iter() do
+		local control = automatable:automation_control(parameter, false)
 		local name = control:name():match("^property%-.*:(.*)$") or control:name()
 		name = name:gsub("_(%x%x)", function(hex) return string.char(tonumber(hex, 16)) end)
-		local maximum = plain_maximum[name] or 1
-		values[name] = control:get_value() / control:desc().upper * maximum
+		controls[name] = { control = control, scale = control:desc().upper / (plain_maximum[name] or 1) }
+	end
+	return controls
+end
+
+local function host_values(processor)
+	local values = {}
+	for id, host in pairs(host_controls(processor)) do
+		values[id] = host.control:get_value() / host.scale
 	end
 	return values
 end
@@ -294,8 +302,21 @@ local function create(dir, preset, preset_state, preset_list)
 	else
 		report(false, "early preset", "Ardour refused " .. preset)
 	end
-	check_values("early preset picked before insertion", block_values(saved_block(dir, name, 2)), expected,
-		"saved are " .. preset .. "'s")
+	local before = block_values(saved_block(dir, name, 2))
+	check_values("early preset picked before insertion", before, expected, "saved are " .. preset .. "'s")
+
+	-- Moved from Ardour's controls, as automation and the generic editor move them: a switch
+	-- (typed as a Bool in the LV2 description), the tube choice and a knob.
+	local moved = { Power = 0, Tube = 1, Bass = 0.25 }
+	local controls = host_controls(first)
+	for id, value in pairs(moved) do
+		before[id] = value
+		controls[id].control:set_value(value * controls[id].scale, PBD.GroupControlDisposition.NoGroup)
+	end
+	ARDOUR.LuaAPI.usleep(300000)
+	save(session, "moved")
+	check_values("values moved from Ardour's controls", block_values(saved_block(dir, "moved", 2)), before,
+		"saved as Ardour set them")
 	check_values("host sees values after the preset", host_values(processor), expected, "shown by Ardour's controls")
 	close_session()
 end
