@@ -10,6 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +30,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 constexpr int blockSize = 512;
+
 
 std::unique_ptr<QMX::BaseProcessor> makePreparedProcessor (double rate)
 {
@@ -154,14 +159,15 @@ void triodeSection (benchmark::State& state)
     stages.prepare (rate * factor);
     const QMX::TubeSelection tube { 0, 1, 1.0 };
     long long n = 0;
+    double cathodes[2][3] {};
 
     for (auto _ : state)
     {
         const auto x = (double) (n++ % 401) * 0.01 - 2.0;
-        for (int c = 0; c < 2; ++c)
+        for (auto& cathode : cathodes)
         {
-            const auto y = stages.triode2 (stages.triode1 (x, c, tube) * 0.05 - 5.0, tube);
-            benchmark::DoNotOptimize (stages.outputStage (stages.triode3 (y * 0.01, c, tube) * 0.01, c, tube));
+            const auto y = stages.triode2 (stages.triode1 (x, cathode[0], tube) * 0.05 - 5.0, tube);
+            benchmark::DoNotOptimize (stages.outputStage (stages.triode3 (y * 0.01, cathode[1], tube) * 0.01, cathode[2], tube));
         }
     }
 
@@ -190,22 +196,17 @@ void controlChangeDesign (benchmark::State& state)
     }
 }
 
-std::size_t heapBytes (const QMX::DSP::CircularBuffer& buffer)
-{
-    auto bytes = sizeof (buffer) + buffer.data.capacity() * sizeof (buffer.data[0])
-               + buffer.writePos.capacity() * sizeof (int);
-    for (const auto& channel : buffer.data)
-        bytes += channel.capacity() * sizeof (double);
-    return bytes + (buffer.retired != nullptr ? heapBytes (*buffer.retired) : 0);
-}
-
+// Every byte one engine takes from the heap while it is built and prepared for stereo at
+// 48 kHz, its own object included.
 void reportEngineMemory()
 {
-    auto processor = makePreparedProcessor (48000.0);
-    const auto& engine = dynamic_cast<const QMX::Varnel12Dsp&> (*processor->dsp);
-    const auto bytes = sizeof (engine) + heapBytes (*engine.upBuffer) + heapBytes (*engine.downBuffer) + heapBytes (*engine.dryBuffer);
-    std::cout << "A prepared stereo engine holds " << bytes << " bytes beyond the shared tables ("
-              << sizeof (engine) << " in the engine object, the rest in its delay lines).\n";
+#if defined(__GLIBC__)
+    const auto before = mallinfo2().uordblks;
+    auto engine = std::make_unique<QMX::Varnel12Dsp> (nullptr);
+    engine->prepareToPlay (48000.0, blockSize, 2, 2);
+    std::cout << "A prepared stereo engine holds " << mallinfo2().uordblks - before << " bytes beyond the shared tables ("
+              << sizeof (*engine) << " in the engine object).\n";
+#endif
 }
 
 //==============================================================================
@@ -226,12 +227,15 @@ std::vector<EngineKind> engineKinds()
     return kinds;
 }
 
-std::unique_ptr<bench::Engine> makeSettledEngine (const EngineKind& kind, double rate)
+// Past the start-up tube switch and the glides it sets off; a silent track has been silent
+// for a while, long enough for an engine to rest, if it does.
+std::unique_ptr<bench::Engine> makeSettledEngine (const EngineKind& kind, double rate, bool playing)
 {
     auto engine = kind.make();
     engine->prepare (rate, blockSize, 2);
     juce::AudioBuffer<float> silence (2, blockSize);
-    for (int i = 0; i < (int) (0.6 * rate / blockSize) + 1; ++i)
+    const auto seconds = playing ? 3.0 : 8.0;
+    for (int i = 0; i < (int) (seconds * rate / blockSize) + 1; ++i)
     {
         silence.clear();
         engine->process (blockSize, silence.getArrayOfWritePointers());
@@ -249,13 +253,27 @@ juce::AudioBuffer<float> loopSource (double rate, bool playing)
     return source;
 }
 
+// Every engine processes the block at `position`. Kept out of line so that scripts/engine-profile
+// can count the instructions of the timed work alone.
+[[gnu::noinline]] void processTurn (std::vector<std::unique_ptr<bench::Engine>>& engines, const juce::AudioBuffer<float>& source,
+                                    int position, juce::AudioBuffer<float>& buffer)
+{
+    for (auto& engine : engines)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, source, c, position, blockSize);
+        engine->process (blockSize, buffer.getArrayOfWritePointers());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 // `instances` engines take turns on each block, the way a host runs one plug-in per track.
 void engineBlocks (benchmark::State& state, EngineKind kind, double rate, bool playing, int instances)
 {
     const juce::ScopedNoDenormals noDenormals;
     std::vector<std::unique_ptr<bench::Engine>> engines;
     for (int i = 0; i < instances; ++i)
-        engines.push_back (makeSettledEngine (kind, rate));
+        engines.push_back (makeSettledEngine (kind, rate, playing));
 
     const auto source = loopSource (rate, playing);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -263,13 +281,7 @@ void engineBlocks (benchmark::State& state, EngineKind kind, double rate, bool p
 
     for (auto _ : state)
     {
-        for (auto& engine : engines)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, source, c, position, blockSize);
-            engine->process (blockSize, buffer.getArrayOfWritePointers());
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+        processTurn (engines, source, position, buffer);
         position = (position + blockSize) % source.getNumSamples();
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace QMX
 {
@@ -44,28 +45,8 @@ void designBoostOrCut (double* record, double g, Design design)
         DSP::invert (record);
 }
 
-// Partial vector sums keep the multiply-adds of the oversampler's long filters independent.
-double dot (const double* a, const double* b, int n) noexcept
-{
-    using DSP::Double2;
-    using DSP::loadLanes;
-    Double2 s0 {}, s1 {}, s2 {}, s3 {};
-    int k = 0;
-    for (; k + 8 <= n; k += 8)
-    {
-        s0 += loadLanes<Double2> (a + k) * loadLanes<Double2> (b + k);
-        s1 += loadLanes<Double2> (a + k + 2) * loadLanes<Double2> (b + k + 2);
-        s2 += loadLanes<Double2> (a + k + 4) * loadLanes<Double2> (b + k + 4);
-        s3 += loadLanes<Double2> (a + k + 6) * loadLanes<Double2> (b + k + 6);
-    }
-    const auto total = (s0 + s1) + (s2 + s3);
-    auto sum = total[0] + total[1];
-    for (; k < n; ++k)
-        sum += a[k] * b[k];
-    return sum;
-}
-
-double pow8 (double x) noexcept
+template <typename Lanes>
+Lanes pow8 (Lanes x) noexcept
 {
     const auto x2 = x * x;
     const auto x4 = x2 * x2;
@@ -74,12 +55,13 @@ double pow8 (double x) noexcept
 
 // One transformer at the base rate: the flux integrates the high-passed signal and, as it
 // nears saturation, squeezes the signal by 1 - flux^8.
-double transformer (const DSP::CoefficientRecord& highpass, double& state, double& flux,
-                    double drive, double invSampleRate, double leak, double x) noexcept
+template <typename Lanes>
+Lanes transformer (const DSP::CoefficientRecord& highpass, Lanes& state, Lanes& flux,
+                   double drive, double invSampleRate, double leak, Lanes x) noexcept
 {
     const auto d = flux;
-    const auto y = DSP::processFirstOrder (highpass.data(), state, (1.0 - pow8 (d)) * x);
-    flux = std::clamp (d + invSampleRate * y * drive - leak * d, -1.0, 1.0);
+    const Lanes y = DSP::processFirstOrder (highpass.data(), state, (1.0 - pow8 (d)) * x);
+    flux = DSP::clampLanes (d + invSampleRate * y * drive - leak * d, -1.0, 1.0);
     return y;
 }
 
@@ -87,6 +69,27 @@ double transformer (const DSP::CoefficientRecord& highpass, double& state, doubl
 double finiteOrSilence (double x) noexcept
 {
     return std::isfinite (x) ? x : 0.0;
+}
+
+// Digital silence on every channel; a sample that is not a number counts as silence, since
+// the chain takes it as such.
+template <typename Sample>
+bool inputIsSilent (int numSamples, const Sample* const* inputs, int channels) noexcept
+{
+    constexpr auto largest = std::numeric_limits<Sample>::max();
+    for (int c = 0; c < channels; ++c)
+    {
+        // Without an early exit, so that the test runs many samples per instruction.
+        auto sound = false;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto magnitude = std::abs (inputs[c][i]);
+            sound |= magnitude > Sample (0) && magnitude <= largest;
+        }
+        if (sound)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -107,6 +110,7 @@ int Varnel12Dsp::oversamplingFor (double rate) noexcept
 void Varnel12Dsp::setDefaultParameters()
 {
     auto& t = bank.targets;
+    bank.moving = true;
 
     powerOn.store (true, std::memory_order_relaxed);
     tubeType = 0;
@@ -133,6 +137,7 @@ void Varnel12Dsp::setDefaultParameters()
 void Varnel12Dsp::parameterChanged (int index, float value)
 {
     auto& t = bank.targets;
+    bank.moving = true;
 
     switch (index)
     {
@@ -296,9 +301,19 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
         oversampling = oversamplingFor (sampleRate);
 
         const auto channels = std::clamp (std::min (numInputs, numOutputs), 0, maxChannels);
-        DSP::CircularBuffer::realloc (upBuffer, channels, DSP::interpolatorTaps);
-        DSP::CircularBuffer::realloc (downBuffer, channels, 32 * oversampling + 1);
         DSP::CircularBuffer::realloc (dryBuffer, channels, latency);
+        resampler.design (oversampling);
+        for (int pair = 0; pair < (channels + 1) / 2; ++pair)
+        {
+            // Spare room for 256 base-rate samples between the moves.
+            upHistory[(size_t) pair].resize (DSP::interpolatorTaps, maxRun);
+            downHistory[(size_t) pair].resize (resampler.decimatorWindow() + oversampling, maxRun * oversampling);
+        }
+
+        // Twenty times the slowest settling inside the chain, the first triode's cathode
+        // (90 ms). The transformers' high-pass settles slower still (0.3 L s), but its
+        // state is the processed output itself, which has to fall below -160 dBFS too.
+        restAfter = (long long) std::ceil (20.0 * 0.09 * sampleRate);
 
         invSampleRate = 1.0 / sampleRate;
         designFixedFilters();
@@ -307,10 +322,15 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
     }
 
     bank.smoothed = bank.targets;
-    upBuffer->clear();
-    downBuffer->clear();
+    bank.moving = false;
+    for (int pair = 0; pair < numPairs(); ++pair)
+    {
+        upHistory[(size_t) pair].clear();
+        downHistory[(size_t) pair].clear();
+    }
     dryBuffer->clear();
     meter.reset();
+    resting = false;
 
     for (int c = 0; c < numChannels(); ++c)
         loadSteadyValues (c);
@@ -319,18 +339,6 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
 void Varnel12Dsp::designFixedFilters()
 {
     const auto rate = oversampledRate();
-    const auto len = 32 * oversampling + 1;
-
-    double up[DSP::maxOversampling][DSP::interpolatorTaps] {}, down[DSP::maxDecimatorTaps] {};
-    DSP::designResamplingFilters (oversampling, up, down);
-    for (int j = 0; j < oversampling; ++j)
-        for (int m = 0; m < DSP::interpolatorTaps; ++m)
-            upKernel[j][m] = up[j][DSP::interpolatorTaps - 1 - m];
-
-    // The decimator's tap 0 meets the oldest held sample, tap k the one pushed k pushes ago.
-    downKernel[0] = down[0];
-    for (int m = 1; m < len; ++m)
-        downKernel[m] = down[len - m];
 
     using Type = DSP::PrototypeFilterType;
     DSP::prototype (highpass16.data(), Type::HighPass1, rate, 15.915494309189533, 1.0, 1.0);
@@ -374,7 +382,7 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
 
     inputXfmrState[c] = e[0];
     inputFlux[c] = e[1];
-    stages.cathode1[(size_t) c] = e[2];
+    cathode1[c] = e[2];
     svfLineState[0][c] = lineBlock[3];
     svfLineState[1][c] = lineBlock[4];
     svfMicState[0][c] = micBlock[3];
@@ -383,8 +391,8 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
     load (bassState, 7);
     load (midState, 9);
     load (trebleState, 11);
-    stages.cathode3[(size_t) c] = e[13];
-    stages.cathodeOut[(size_t) c] = e[14];
+    cathode3[c] = e[13];
+    cathodeOut[c] = e[14];
     load (highpass2State, 15);
     load (highpass7State, 17);
     load (highpass16bState, 19);
@@ -399,11 +407,14 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
     highpass16bState[0][c] = -highpass16b[DSP::Coeff::b0] * 0.3 * plateOut;
     for (int k = 0; k < 3; ++k)
     {
-        outputFilterState[c][k][0] = e[21 + 2 * k];
-        outputFilterState[c][k][1] = e[22 + 2 * k];
+        outputFilterState[k][0][c] = e[21 + 2 * k];
+        outputFilterState[k][1][c] = e[22 + 2 * k];
     }
     outputXfmrState[c] = e[27];
     outputFlux[c] = e[28];
+
+    // The states jump: the chain has to settle anew before it may rest.
+    silentSamples = 0;
 }
 
 //==============================================================================
@@ -415,6 +426,7 @@ void Varnel12Dsp::modeSwitch (int c) noexcept
     if (bank.smoothed[(size_t) (Slot::switchEnvelope + c)] <= 0.05)
         return;
 
+    bank.moving = true;
     --switchCountdown[c];
 
     if (0.1 * sampleRate >= switchCountdown[c] && switchPending[c])
@@ -433,38 +445,58 @@ void Varnel12Dsp::modeSwitch (int c) noexcept
         t[(size_t) (Slot::switchEnvelope + c)] = 0.0;
 }
 
-// The L interpolator phases for the newest input of channel c: each phase is a dot product
-// with the same window, so the window is read once, two taps per vector step.
-template <int factor>
-void Varnel12Dsp::upsample (const double* window, SubSamples& sub, int c) const noexcept
+// Polarity, input transformer and mode blend for channels c and c + 1 (the second a silent
+// stand-in when the channel count is odd), then the interpolator.
+template <typename Sample>
+void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept
+{
+    using DSP::Double2;
+    const auto& s = bank.smoothed;
+    const auto c = 2 * pair;
+    const auto lanes = std::min (2, numChannels() - c);
+    const auto polarity = 2.0 * s[Slot::phase] - 1.0;
+    const auto line = s[Slot::micLine];
+    auto& up = upHistory[(size_t) pair];
+    auto& dryLine = *dryBuffer;
+
+    auto state = DSP::loadLanes<Double2> (&inputXfmrState[c]);
+    auto flux = DSP::loadLanes<Double2> (&inputFlux[c]);
+    for (int i = 0; i < length; ++i)
+    {
+        Double2 x {};
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            x[lane] = finiteOrSilence ((double) inputs[c + lane][start + i]);
+            runDry[c + lane][i] = dryLine.oldest (c + lane);
+            dryLine.push (c + lane, x[lane]);
+            if (x[lane] != 0.0)
+                silentSamples = std::min (silentSamples, (long long) (length - 1 - i));
+        }
+
+        const auto m = x * polarity;
+        const auto y = transformer (xfmrHighpass, state, flux, inputXfmrDrive, invSampleRate, xfmrLeak, m);
+        DSP::storeLanes (up.append (1), ((m - y) * line + y) * inputGain);
+        resampler.upsample (up.newest (DSP::interpolatorTaps), runSub[pair] + 2 * oversampling * i);
+    }
+    DSP::storeLanes (&inputXfmrState[c], state);
+    DSP::storeLanes (&inputFlux[c], flux);
+}
+
+// The oversampled chain for channels c and c + 1 side by side, sub-sample after sub-sample;
+// each channel's arithmetic is exactly what it would be alone. The results go straight into
+// the decimator's delay line.
+void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection& selection) noexcept
 {
     using DSP::Double2;
     using DSP::loadLanes;
-    Double2 sums[factor] {};
-    int m = 0;
-    for (; m + 2 <= DSP::interpolatorTaps; m += 2)
-    {
-        const auto x = loadLanes<Double2> (window + m);
-        for (int j = 0; j < factor; ++j)
-            sums[j] += loadLanes<Double2> (&upKernel[j][m]) * x;
-    }
-
-    for (int j = 0; j < factor; ++j)
-        sub[j][c] = sums[j][0] + sums[j][1] + upKernel[j][m] * window[m];
-}
-
-// The L sub-samples of the oversampled chain for channel c (Lanes = double) or for channels c
-// and c + 1 side by side (Lanes = DSP::Double2).
-template <typename Lanes>
-void Varnel12Dsp::oversampledSection (int c, const SubSamples& sub, SubSamples& wet, const TubeSelection& tube) noexcept
-{
-    using DSP::loadLanes;
     using DSP::storeLanes;
     const auto& s = bank.smoothed;
+    const auto c = 2 * pair;
 
-    // The controls hold still within a base-rate sample. Local copies of them and of the
-    // states let the compiler keep both in registers across the sub-samples instead of
-    // going back to memory after every store.
+    // Local copies of the controls, coefficients and states: nothing the loop writes can
+    // reach them, so they stay in registers.
+    const auto tube = selection;
+    const auto triodes = stages;
     const auto copyRecord = [&s] (int slot)
     {
         DSP::CoefficientRecord record;
@@ -477,58 +509,134 @@ void Varnel12Dsp::oversampledSection (int c, const SubSamples& sub, SubSamples& 
     const auto hp16 = highpass16, hp2 = highpass2, hp7 = highpass7, hp16b = highpass16b;
     const auto micLine = s[Slot::micLine], taper = s[Slot::outputTaper], level = s[Slot::outputLevel];
 
-    ChannelStates* const states[] = { &svfLineState, &svfMicState, &highpass16State, &bassState, &midState,
-                                      &trebleState, &highpass2State, &highpass7State, &highpass16bState };
-    constexpr int numStates = (int) std::size (states);
-    Lanes z[numStates][2];
-    for (int k = 0; k < numStates; ++k)
-        for (int row = 0; row < 2; ++row)
-            z[k][row] = loadLanes<Lanes> (&(*states[k])[row][c]);
-    auto& [line, mic, hp16z, bassZ, midZ, trebleZ, hp2z, hp7z, hp16bz] = z;
+    const auto load = [c] (const ChannelStates& state, int row) { return loadLanes<Double2> (&state[row][c]); };
+    auto line1 = load (svfLineState, 0), line2 = load (svfLineState, 1);
+    auto mic1 = load (svfMicState, 0), mic2 = load (svfMicState, 1);
+    auto hp16z = load (highpass16State, 0), bassZ = load (bassState, 0);
+    auto mid1 = load (midState, 0), mid2 = load (midState, 1);
+    auto treble1 = load (trebleState, 0), treble2 = load (trebleState, 1);
+    auto hp2z = load (highpass2State, 0), hp7z = load (highpass7State, 0), hp16bz = load (highpass16bState, 0);
+    auto k1 = loadLanes<Double2> (&cathode1[c]), k3 = loadLanes<Double2> (&cathode3[c]), kOut = loadLanes<Double2> (&cathodeOut[c]);
 
-    // Input stage to tone stack, and taper to output stage: each half has its own states, so
-    // the first half of one sub-sample is independent of the second half of the one before.
-    // Written next to each other they run overlapped, and the result is the same.
-    const auto firstHalf = [&] (int j)
+    const auto* in = runSub[pair];
+    auto* wet = downHistory[(size_t) pair].append (subSamples);
+    for (int j = 0; j < subSamples; ++j)
     {
-        const auto x = loadLanes<Lanes> (&sub[j][c]);
-        const auto plate1 = stages.triode1 (x, c, tube);
-        const auto lineLane = DSP::processStateVariable (network.data(), line[0], line[1], lineLaneGain * x);
-        const auto micLane = DSP::processStateVariable (network.data(), mic[0], mic[1], micLaneGain * (micPadGain * plate1));
-        auto t = stages.triode2 (micLane + (lineLane - micLane) * micLine, tube);
-        t = DSP::processFirstOrder (hp16.data(), hp16z[0], t);
-        t = DSP::processFirstOrder (bass.data(), bassZ[0], t); // a first-order shelf
-        t = DSP::processRecord (mid.data(), midZ[0], midZ[1], t);
-        return DSP::processRecord (treble.data(), trebleZ[0], trebleZ[1], t);
-    };
-    const auto secondHalf = [&] (int j, Lanes t)
-    {
-        t = DSP::processFirstOrder (hp2.data(), hp2z[0], t * taper);
-        t = stages.triode3 (t, c, tube);
-        t = DSP::processFirstOrder (hp7.data(), hp7z[0], t);
-        t = stages.outputStage (t, c, tube);
-        t = DSP::processFirstOrder (hp16b.data(), hp16bz[0], t);
-        storeLanes (&wet[j][c], t * level);
-    };
-
-    auto toneStackOutput = firstHalf (0);
-    for (int j = 1; j < oversampling; ++j)
-    {
-        const auto next = firstHalf (j);
-        secondHalf (j - 1, toneStackOutput);
-        toneStackOutput = next;
+        const auto x = loadLanes<Double2> (in + 2 * j);
+        const auto plate1 = triodes.triode1 (x, k1, tube);
+        const auto lineLane = DSP::processStateVariable (network.data(), line1, line2, lineLaneGain * x);
+        const auto micLane = DSP::processStateVariable (network.data(), mic1, mic2, micLaneGain * (micPadGain * plate1));
+        auto t = triodes.triode2 (micLane + (lineLane - micLane) * micLine, tube);
+        t = DSP::processFirstOrder (hp16.data(), hp16z, t);
+        t = DSP::processFirstOrder (bass.data(), bassZ, t); // a first-order shelf
+        t = DSP::processRecord (mid.data(), mid1, mid2, t);
+        t = DSP::processRecord (treble.data(), treble1, treble2, t);
+        t = DSP::processFirstOrder (hp2.data(), hp2z, t * taper);
+        t = triodes.triode3 (t, k3, tube);
+        t = DSP::processFirstOrder (hp7.data(), hp7z, t);
+        t = triodes.outputStage (t, kOut, tube);
+        t = DSP::processFirstOrder (hp16b.data(), hp16bz, t);
+        storeLanes (wet + 2 * j, t * level);
     }
-    secondHalf (oversampling - 1, toneStackOutput);
 
-    for (int k = 0; k < numStates; ++k)
+    const auto store = [c] (ChannelStates& state, int row, Double2 value) { storeLanes (&state[row][c], value); };
+    store (svfLineState, 0, line1);
+    store (svfLineState, 1, line2);
+    store (svfMicState, 0, mic1);
+    store (svfMicState, 1, mic2);
+    store (highpass16State, 0, hp16z);
+    store (bassState, 0, bassZ);
+    store (midState, 0, mid1);
+    store (midState, 1, mid2);
+    store (trebleState, 0, treble1);
+    store (trebleState, 1, treble2);
+    store (highpass2State, 0, hp2z);
+    store (highpass7State, 0, hp7z);
+    store (highpass16bState, 0, hp16bz);
+    storeLanes (&cathode1[c], k1);
+    storeLanes (&cathode3[c], k3);
+    storeLanes (&cathodeOut[c], kOut);
+}
+
+// Decimation, output filters, output transformer, mix, tube switch, mute and power for
+// channels c and c + 1, and their meter candidates.
+template <typename Sample>
+void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int length) noexcept
+{
+    using DSP::Double2;
+    using DSP::loadLanes;
+    using DSP::storeLanes;
+    const auto& s = bank.smoothed;
+    const auto c = 2 * pair;
+    const auto line = s[Slot::micLine];
+    const auto& down = downHistory[(size_t) pair];
+
+    DSP::CoefficientRecord records[3];
+    for (int k = 0; k < 3; ++k)
+        std::copy_n (&s[(size_t) (Slot::outputFilterA + 5 * k)], 5, records[k].begin());
+    Double2 z[3][2];
+    for (int k = 0; k < 3; ++k)
         for (int row = 0; row < 2; ++row)
-            storeLanes (&(*states[k])[row][c], z[k][row]);
+            z[k][row] = loadLanes<Double2> (&outputFilterState[k][row][c]);
+    auto state = loadLanes<Double2> (&outputXfmrState[c]);
+    auto flux = loadLanes<Double2> (&outputFlux[c]);
+
+    for (int i = 0; i < length; ++i)
+    {
+        // The run's sub-samples are already in the line: each window ends before its own.
+        const auto* window = down.newest (resampler.decimatorWindow() + (length - i) * oversampling);
+        const auto decimated = resampler.decimate (window) / inputGain;
+
+        const auto a = DSP::processRecord (records[0].data(), z[0][0], z[0][1], decimated);
+        const auto b = micOutputGain * DSP::processRecord (records[2].data(), z[2][0], z[2][1],
+                                                           DSP::processRecord (records[1].data(), z[1][0], z[1][1], decimated));
+        const auto o = (a * lineOutputGain - b) * line + b;
+        runTransformed[i] = transformer (xfmrHighpass, state, flux, outputXfmrDrive, invSampleRate, xfmrLeak, o);
+    }
+
+    for (int k = 0; k < 3; ++k)
+        for (int row = 0; row < 2; ++row)
+            storeLanes (&outputFilterState[k][row][c], z[k][row]);
+    storeLanes (&outputXfmrState[c], state);
+    storeLanes (&outputFlux[c], flux);
+
+    // Channel by channel from here: a tube switch that applies on the first channel already
+    // changes the transformer gain of the second (and may reload their states).
+    const auto lanes = std::min (2, numChannels() - c);
+    for (int i = 0; i < length; ++i)
+    {
+        auto candidate = runCandidate[i];
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const auto d = runDry[c + lane][i];
+            const auto processed = outputXfmrGain * runTransformed[i][lane];
+            processedPeak = std::max (processedPeak, std::abs (processed));
+            const auto mixed = d + (processed - d) * s[Slot::mix];
+            modeSwitch (c + lane);
+            const auto muted = mixed * s[Slot::switchMute];
+            outputs[c + lane][start + i] = (Sample) (d + (muted - d) * s[Slot::power]);
+
+            const auto tap = muted * VuMeter::tapGain;
+            if (std::abs (tap) >= std::abs (candidate))
+                candidate = tap;
+        }
+        runCandidate[i] = candidate;
+    }
+}
+
+bool Varnel12Dsp::switchRunning() const noexcept
+{
+    for (int c = 0; c < numChannels(); ++c)
+        if (bank.smoothed[(size_t) (Slot::switchEnvelope + c)] > 0.05)
+            return true;
+    return false;
 }
 
 template <typename Sample>
 void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
     const auto channels = numChannels();
+    const auto pairs = numPairs();
     const Sample* in[maxChannels] {};
     Sample* out[maxChannels] {};
     for (int c = 0; c < channels; ++c)
@@ -537,82 +645,98 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
         out[c] = outputs[c];
     }
 
-    const auto factor = oversampling;
-    const auto decimatorTaps = 32 * factor + 1;
-    auto& up = *upBuffer;
-    auto& down = *downBuffer;
-    auto& dryLine = *dryBuffer;
-    const auto& s = bank.smoothed;
+    if (resting)
+    {
+        if (! bank.moving && inputIsSilent (numSamples, in, channels))
+            return rest (numSamples, out);
+        resting = false;
+    }
 
-    for (int i = 0; i < numSamples; ++i)
+    processedPeak = 0.0;
+    for (int start = 0; start < numSamples;)
     {
         bank.glide();
-        auto candidate = 0.0;
+        const auto length = bank.moving || switchRunning() ? 1 : std::min (numSamples - start, maxRun);
+        std::fill_n (runCandidate, length, 0.0);
 
         if (channels >= 1)
         {
-            double dry[maxChannels];
-            SubSamples sub, wet;
-            const auto line = s[Slot::micLine];
-
-            // Input section, at the base rate.
-            const auto polarity = 2.0 * s[Slot::phase] - 1.0;
-            for (int c = 0; c < channels; ++c)
-            {
-                const auto x = finiteOrSilence ((double) in[c][i]);
-                dry[c] = dryLine.oldest (c);
-                dryLine.push (c, x);
-
-                const auto m = x * polarity;
-                const auto y = transformer (xfmrHighpass, inputXfmrState[c], inputFlux[c], inputXfmrDrive, invSampleRate, xfmrLeak, m);
-                up.push (c, ((m - y) * line + y) * inputGain);
-
-                switch (factor)
-                {
-                    case 4: upsample<4> (up.window (c), sub, c); break;
-                    case 2: upsample<2> (up.window (c), sub, c); break;
-                    default: upsample<1> (up.window (c), sub, c); break;
-                }
-            }
-
-            // Oversampled section, two channels side by side in vector registers; each
-            // channel's arithmetic is exactly what it would be alone.
-            const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
-            const auto pairs = channels / 2;
+            silentSamples += length;
             for (int pair = 0; pair < pairs; ++pair)
-                oversampledSection<DSP::Double2> (2 * pair, sub, wet, tube);
-            if (channels % 2 != 0)
-                oversampledSection<double> (channels - 1, sub, wet, tube);
+                inputRun (pair, in, start, length);
 
-            // Output section, at the base rate.
+            const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
+            for (int pair = 0; pair < pairs; ++pair)
+                oversampledRun (pair, length * oversampling, tube);
+
+            for (int pair = 0; pair < pairs; ++pair)
+                outputRun (pair, out, start, length);
+        }
+
+        for (int i = 0; i < length; ++i)
+            meter.update (runCandidate[i]);
+        start += length;
+    }
+
+    resting = restsInSilence && settledForRest();
+}
+
+// Whether the chain has settled on silence so far that stopping it changes nothing that
+// can be heard or measured: the input has been silent for twenty of the chain's slowest time
+// constants, the processed signal stays below -160 dBFS, no control glides and no tube switch
+// is under way, and both transformers' cores have let go of their flux (it squeezes the
+// signal by its eighth power, so below 0.05 it no longer counts).
+bool Varnel12Dsp::settledForRest() const noexcept
+{
+    if (numChannels() < 1 || silentSamples < restAfter || processedPeak > 1e-8 || bank.moving)
+        return false;
+
+    for (int c = 0; c < numChannels(); ++c)
+    {
+        if (switchPending[c] || bank.smoothed[(size_t) (Slot::switchEnvelope + c)] > 0.05
+            || std::abs (inputFlux[c]) > 0.05 || std::abs (outputFlux[c]) > 0.05)
+            return false;
+    }
+    return true;
+}
+
+// The chain rests: the dry path, the mix with a processed signal of exact silence, the
+// mute, the power crossfade and the meter run on. With the input silent, the dry delay only
+// has zeros to take in; once it holds nothing else, the output is exact silence.
+template <typename Sample>
+void Varnel12Dsp::rest (int numSamples, Sample* const* outputs) noexcept
+{
+    const auto& s = bank.smoothed;
+    const auto channels = numChannels();
+    auto& dryLine = *dryBuffer;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto candidate = 0.0;
+        if (silentSamples + i < latency)
+        {
             for (int c = 0; c < channels; ++c)
             {
-                auto decimated = dot (downKernel, down.window (c), decimatorTaps);
-                for (int j = 0; j < factor; ++j)
-                    down.push (c, wet[j][c]);
-                decimated /= inputGain;
-
-                auto* filters = outputFilterState[c];
-                const auto a = DSP::processRecord (&s[Slot::outputFilterA], filters[0], decimated);
-                const auto b = micOutputGain * DSP::processRecord (&s[Slot::outputFilterC], filters[2],
-                                                                   DSP::processRecord (&s[Slot::outputFilterB], filters[1], decimated));
-                const auto o = (a * lineOutputGain - b) * line + b;
-
-                const auto processed = outputXfmrGain * transformer (xfmrHighpass, outputXfmrState[c], outputFlux[c],
-                                                                     outputXfmrDrive, invSampleRate, xfmrLeak, o);
-                const auto mixed = dry[c] + (processed - dry[c]) * s[Slot::mix];
-                modeSwitch (c);
-                const auto muted = mixed * s[Slot::switchMute];
-                out[c][i] = (Sample) (dry[c] + (muted - dry[c]) * s[Slot::power]);
+                const auto d = dryLine.oldest (c);
+                dryLine.push (c, 0.0);
+                const auto muted = (d - d * s[Slot::mix]) * s[Slot::switchMute];
+                outputs[c][i] = (Sample) (d + (muted - d) * s[Slot::power]);
 
                 const auto tap = muted * VuMeter::tapGain;
                 if (std::abs (tap) >= std::abs (candidate))
                     candidate = tap;
             }
         }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+                outputs[c][i] = Sample (0);
+        }
 
-        meter.update (candidate);
+        if (candidate != 0.0 || ! meter.atRest())
+            meter.update (candidate);
     }
+    silentSamples += numSamples;
 }
 
 // Only the dry delay runs, so the output keeps the latency and the chain resumes where it was.
@@ -621,6 +745,11 @@ void Varnel12Dsp::processBypassed (int numSamples, const Sample* const* inputs, 
 {
     auto& dry = *dryBuffer;
     const auto channels = std::min (numOutputChannels, dry.numChannels);
+
+    // What enters the dry delay now comes out after the bypass: the chain wakes and has to
+    // settle on silence anew.
+    resting = false;
+    silentSamples = 0;
 
     for (int c = 0; c < channels; ++c)
     {

@@ -3,10 +3,12 @@
 
 #include "../shared/qmx_dsp/qmx_dsp.h"
 #include "Varnel12Meter.h"
+#include "Varnel12Resampler.h"
 #include "Varnel12Triode.h"
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace QMX
@@ -38,26 +40,36 @@ enum : int
 
 // Every control glides towards its target with a 50 ms one-pole response, coefficient by
 // coefficient for the filter records, so that no knob move clicks.
+//
+// A glide ends where it is no longer measurable: a slot within 1e-14 of its target, or one
+// that rounding has stalled a few hundred units in the last place short of it, takes the
+// target itself (without this, a slot gliding towards 0 would go on shrinking for half a
+// minute). Once every slot sits on its target the bank skips its steps until a target is
+// written again: whoever writes one sets `moving`.
 struct SmoothingBank
 {
     static constexpr int smoothCount = Slot::count;
 
-    // Two slots per vector step; the last slot alone.
-    static_assert (smoothCount % 2 == 1);
     void glide() noexcept
     {
-        using DSP::Double2;
-        for (size_t i = 0; i + 1 < smoothCount; i += 2)
+        if (! moving)
+            return;
+
+        auto arrived = true;
+        for (size_t i = 0; i < smoothCount; ++i)
         {
-            const auto s = DSP::loadLanes<Double2> (&smoothed[i]);
-            DSP::storeLanes (&smoothed[i], s + (DSP::loadLanes<Double2> (&targets[i]) - s) * smoothCoeff);
+            const auto next = smoothed[i] + (targets[i] - smoothed[i]) * smoothCoeff;
+            const auto close = next == smoothed[i] || std::abs (targets[i] - next) < 1e-14;
+            smoothed[i] = close ? targets[i] : next;
+            arrived = arrived && close;
         }
-        smoothed[smoothCount - 1] += (targets[smoothCount - 1] - smoothed[smoothCount - 1]) * smoothCoeff;
+        moving = ! arrived;
     }
 
     double smoothCoeff = 0.0;
     std::array<double, smoothCount> smoothed {};
     std::array<double, smoothCount> targets {};
+    bool moving = true;
 };
 
 class Varnel12Dsp final : public BaseDsp
@@ -104,11 +116,7 @@ public:
     SmoothingBank bank;
     double invSampleRate = 0.0;
     int oversampling = 1;
-
-    // Resampling filters, stored in the order the delay line's window presents the samples
-    // (oldest first), so that each output is one contiguous dot product.
-    double upKernel[DSP::maxOversampling][DSP::interpolatorTaps] {};
-    double downKernel[DSP::maxDecimatorTaps] {};
+    Resampler resampler;
 
     // Transformers: a high-pass that drives a flux integrator, which squeezes the signal as it
     // nears saturation.
@@ -127,13 +135,14 @@ public:
     int pendingBias = 0;
     int pendingTubeRow = 0;
 
-    double outputFilterState[maxChannels][3][2] {};
-
-    // States of the oversampled section: row k holds state k of every channel, so that two
-    // adjacent channels' states sit side by side for vector processing.
+    // Two-state filters: row k holds state k of every channel, so that two adjacent channels'
+    // states sit side by side for vector processing.
     using ChannelStates = double[2][maxChannels];
 
+    ChannelStates outputFilterState[3] {};
+
     TriodeStages stages;
+    double cathode1[maxChannels] {}, cathode3[maxChannels] {}, cathodeOut[maxChannels] {};
     ChannelStates svfLineState {}, svfMicState {};
 
     DSP::CoefficientRecord highpass16 {}, highpass2 {}, highpass7 {}, highpass16b {};
@@ -146,30 +155,59 @@ public:
     VuMeter meter;
     const SteadyValueTable& steady;
 
-    std::unique_ptr<DSP::CircularBuffer> upBuffer = std::make_unique<DSP::CircularBuffer>();
-    std::unique_ptr<DSP::CircularBuffer> downBuffer = std::make_unique<DSP::CircularBuffer>();
+    // The oversampler's delay lines, one per pair of channels (channels 2k and 2k + 1).
+    static constexpr int maxPairs = maxChannels / 2;
+    std::array<PairHistory, maxPairs> upHistory, downHistory;
     std::unique_ptr<DSP::CircularBuffer> dryBuffer = std::make_unique<DSP::CircularBuffer>();
+
+    // Rest in digital silence: once the input has been silent long enough for every state to
+    // have settled and the processed signal has fallen far below anything audible, the chain
+    // stops until a sample that is not zero arrives; the dry path, the mix, the power
+    // crossfade and the meter keep running. Tests turn it off to compare with an engine that
+    // never rests.
+    bool restsInSilence = true;
+    bool resting = false;
 
 private:
     double oversampledRate() const noexcept { return oversampling * sampleRate; }
     int numChannels() const noexcept { return dryBuffer->numChannels; }
+    int numPairs() const noexcept { return (numChannels() + 1) / 2; }
 
     void designFixedFilters();
     void armTubeSwitch() noexcept;
     void modeSwitch (int channel) noexcept;
     void loadSteadyValues (int channel) noexcept;
+    bool settledForRest() const noexcept;
 
-    // The L sub-samples of one base-rate sample, by sub-sample and channel.
-    using SubSamples = double[DSP::maxOversampling][maxChannels];
+    // A run of base-rate samples that share their controls: every one while a control glides
+    // or a tube switch runs, else up to maxRun. Each section takes the whole run at once, so
+    // that its states and coefficients stay in registers from one sample to the next.
+    static constexpr int maxRun = 64;
+    bool switchRunning() const noexcept;
 
-    template <int factor>
-    void upsample (const double* window, SubSamples& sub, int channel) const noexcept;
+    template <typename Sample>
+    void inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept;
+    void oversampledRun (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    template <typename Sample>
+    void outputRun (int pair, Sample* const* outputs, int start, int length) noexcept;
 
-    template <typename Lanes>
-    void oversampledSection (int firstChannel, const SubSamples& sub, SubSamples& wet, const TubeSelection& tube) noexcept;
+    // The run's interpolated input by pair of channels, frame by frame (the interpolator may
+    // write up to four frames per sample), its dry samples and its meter candidates.
+    double runSub[maxPairs][2 * DSP::maxOversampling * (maxRun + 1)] {};
+    double runDry[maxChannels][maxRun] {};
+    DSP::Double2 runTransformed[maxRun] {};
+    double runCandidate[maxRun] {};
 
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+    template <typename Sample>
+    void rest (int numSamples, Sample* const* outputs) noexcept;
+
+    // Input samples in a row that were digital silence, and how many make a settled chain.
+    long long silentSamples = 0;
+    long long restAfter = 0;
+    // The largest processed (wet) sample of the last block.
+    double processedPeak = 0.0;
 
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;

@@ -34,6 +34,9 @@ public:
         meterValue.store (y, std::memory_order_relaxed);
     }
 
+    // Silence in keeps the meter where it is once everything in it is zero.
+    bool atRest() const noexcept { return meterX1 == 0.0 && meterX2 == 0.0 && meterY1 == 0.0 && meterY2 == 0.0; }
+
     // For the editor's thread: 0 to 1, and 0 for a reading that is not a number.
     double reading() const noexcept { return fullScale (meterValue.load (std::memory_order_relaxed)); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace QMX
 {
@@ -75,10 +76,30 @@ inline double tableLookup (const double* table, double x, double scale) noexcept
     return table[1 + i] + (table[2 + i2] - table[1 + i]) * f;
 }
 
-// Two lanes look up independently: the table index differs per lane.
+// Two lanes look up independently: the table index differs per lane. The position arithmetic
+// runs on both lanes at once, and each lane fetches its two neighbouring points in one load.
+// The last segment is taken with a fraction of 1 instead of the end point with a fraction of 0,
+// which can differ in the last bit only.
 inline DSP::Double2 tableLookup (const double* table, DSP::Double2 x, double scale) noexcept
 {
+#if defined(__SSE2__)
+    __m128d v;
+    std::memcpy (&v, &x, sizeof (v));
+    v = _mm_add_pd (_mm_mul_pd (v, _mm_set1_pd (scale * 2047.0)), _mm_set1_pd (1023.5));
+    const auto p = _mm_min_pd (_mm_max_pd (v, _mm_setzero_pd()), _mm_set1_pd (2047.0)); // not a number: 0
+    const auto i = _mm_cvttpd_epi32 (_mm_min_pd (p, _mm_set1_pd (2046.0)));
+    const auto f = _mm_sub_pd (p, _mm_cvtepi32_pd (i));
+    const auto first = _mm_loadu_pd (table + 1 + _mm_cvtsi128_si32 (i));
+    const auto second = _mm_loadu_pd (table + 1 + _mm_cvtsi128_si32 (_mm_srli_si128 (i, 4)));
+    const auto low = _mm_unpacklo_pd (first, second);
+    const auto high = _mm_unpackhi_pd (first, second);
+    const auto y = _mm_add_pd (low, _mm_mul_pd (_mm_sub_pd (high, low), f));
+    DSP::Double2 result;
+    std::memcpy (&result, &y, sizeof (result));
+    return result;
+#else
     return DSP::Double2 { tableLookup (table, x[0], scale), tableLookup (table, x[1], scale) };
+#endif
 }
 
 // What the stages run with; it changes only when a tube switch applies.
@@ -92,6 +113,7 @@ struct TubeSelection
 };
 
 // Each stage runs one channel (double) or two adjacent channels side by side (DSP::Double2).
+// The cathode states are the caller's, so that a run of samples keeps them in registers.
 class TriodeStages
 {
 public:
@@ -99,49 +121,51 @@ public:
     void prepare (double oversampledRate);
 
     template <typename Lanes>
-    Lanes triode1 (Lanes x, int channel, const TubeSelection& tube) noexcept
+    Lanes triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept
     {
         const auto* table = TRIODE1[tube.curve()];
-        const auto vk = DSP::loadLanes<Lanes> (&cathode1[(size_t) channel]);
+        const auto vk = cathode;
         const Lanes vp = tube.gain * tableLookup (table, x - vk, table[0]);
-        DSP::storeLanes (&cathode1[(size_t) channel], vk + ((VRAILS_TRIODE1[tube.bias] - vp) * cathode1Ratio - vk) * cathode1Coeff);
+        cathode = vk + ((VRAILS_TRIODE1[tube.bias] - vp) * cathode1Ratio - vk) * cathode1Coeff;
         return vp;
     }
 
     // Centred on the curve's output at 0 V: this stage has no cathode state to bias it.
     template <typename Lanes>
-    Lanes triode2 (Lanes r, const TubeSelection& tube) noexcept
+    Lanes triode2 (Lanes r, const TubeSelection& tube) const noexcept
     {
         const auto* table = TRIODE2[tube.curve()];
-        triode2Rest = (table[1024] + table[1025]) / 2.0;
-        return (tableLookup (table, r, table[0]) - triode2Rest) * tube.gain * 0.3981071705534972;
+        return (tableLookup (table, r, table[0]) - triode2Rest (tube)) * tube.gain * 0.3981071705534972;
+    }
+
+    // The second triode's output at 0 V.
+    static double triode2Rest (const TubeSelection& tube) noexcept
+    {
+        const auto* table = TRIODE2[tube.curve()];
+        return (table[1024] + table[1025]) / 2.0;
     }
 
     template <typename Lanes>
-    Lanes triode3 (Lanes h, int channel, const TubeSelection& tube) noexcept
+    Lanes triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
     {
         const auto* table = TRIODE3[tube.curve()];
-        const Lanes vp = tube.gain * tableLookup (table, h - DSP::loadLanes<Lanes> (&cathode3[(size_t) channel]), table[0]);
-        DSP::storeLanes (&cathode3[(size_t) channel], (VRAILS_TRIODE2[tube.bias] - vp) * cathode3Ratio);
+        const Lanes vp = tube.gain * tableLookup (table, h - cathode, table[0]);
+        cathode = (VRAILS_TRIODE2[tube.bias] - vp) * cathode3Ratio;
         return vp;
     }
 
     template <typename Lanes>
-    Lanes outputStage (Lanes h, int channel, const TubeSelection& tube) noexcept
+    Lanes outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
     {
-        const auto vk = DSP::loadLanes<Lanes> (&cathodeOut[(size_t) channel]);
+        const auto vk = cathode;
         const Lanes vp = tube.gain * tableLookup (VARNEL_DUALTRIODE.data(), h - vk, triodeInputScale);
-        DSP::storeLanes (&cathodeOut[(size_t) channel], vk + ((305.0 - vp) * cathodeOutRatio - vk) * cathodeOutCoeff);
+        cathode = vk + ((305.0 - vp) * cathodeOutRatio - vk) * cathodeOutCoeff;
         return 0.3 * vp;
     }
 
     double cathode1Coeff = 0.0;
     double cathode1Ratio = 0.008181818181818182;
-    std::array<double, DSP::maxChannels> cathode1 {};
-    double triode2Rest = 0.0;
-    std::array<double, DSP::maxChannels> cathode3 {};
     double cathode3Ratio = 0.00045454545454545455;
-    std::array<double, DSP::maxChannels> cathodeOut {};
     double cathodeOutRatio = 0.03133333333333333;
     double cathodeOutCoeff = 0.0;
 };

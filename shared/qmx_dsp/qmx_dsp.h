@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QMX
 {
 class BaseProcessor;
@@ -121,6 +125,25 @@ template <typename Lanes>
 void storeLanes (double* p, Lanes v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
+}
+
+// x held to low...high, lane by lane.
+inline double clampLanes (double x, double low, double high) noexcept
+{
+    return x < low ? low : (high < x ? high : x);
+}
+
+inline Double2 clampLanes (Double2 x, double low, double high) noexcept
+{
+#if defined(__SSE2__)
+    __m128d v;
+    std::memcpy (&v, &x, sizeof (v));
+    v = _mm_min_pd (_mm_max_pd (v, _mm_set1_pd (low)), _mm_set1_pd (high));
+    std::memcpy (&x, &v, sizeof (v));
+    return x;
+#else
+    return Double2 { clampLanes (x[0], low, high), clampLanes (x[1], low, high) };
+#endif
 }
 
 // Transposed direct form II with the state z1, z2.

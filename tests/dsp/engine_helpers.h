@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace engine_test
 {
 constexpr double pi = 3.141592653589793;
@@ -90,6 +94,32 @@ inline double amplitudeAt (const std::vector<double>& x, double rate, double fre
     }
     return 2.0 * std::hypot (re, im) / (double) count;
 }
+
+// The processor flushes denormal numbers on the audio thread; without it, the never-resting
+// engine would crawl through long silences.
+class FlushDenormals
+{
+public:
+    FlushDenormals()
+    {
+#if defined(__SSE__)
+        _mm_setcsr (saved | 0x8040);
+#endif
+    }
+    ~FlushDenormals()
+    {
+#if defined(__SSE__)
+        _mm_setcsr (saved);
+#endif
+    }
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+#if defined(__SSE__)
+    unsigned saved = _mm_getcsr();
+#endif
+};
 
 inline double decibels (double gain)
 {

@@ -2,9 +2,11 @@
 // not touch the heap. (Their speed is measured in the benchmark.)
 #include "Varnel12Dsp.h"
 #include "Varnel12Triode.h"
+#include "engine_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -80,15 +82,15 @@ TEST (RealTime, BuildingBlocksDoNotAllocate)
         TriodeStages stages;
         stages.prepare (176400.0);
         const TubeSelection tube { 2, 1, tubeGain (1) };
-        double state[2] = {}, svfState[2] = {};
+        double state[2] = {}, svfState[2] = {}, cathodes[3] = {};
         for (int n = 0; n < 1000; ++n)
         {
             const auto x = std::sin (0.01 * n);
-            auto y = stages.triode1 (x, 1, tube);
+            auto y = stages.triode1 (x, cathodes[0], tube);
             y = processStateVariable (svf.data(), svfState[0], svfState[1], y);
             y = stages.triode2 (y, tube);
             y = processRecord (record.data(), state, y);
-            y = stages.outputStage (stages.triode3 (y, 1, tube), 1, tube);
+            y = stages.outputStage (stages.triode3 (y, cathodes[1], tube), cathodes[2], tube);
             engine.meter.update (y);
             checksum += y + engine.getMeterValue (0) + steady[0][1][1][2];
         }
@@ -96,6 +98,47 @@ TEST (RealTime, BuildingBlocksDoNotAllocate)
         EXPECT_EQ (heap.count(), 0);
     }
     EXPECT_TRUE (std::isfinite (checksum));
+}
+
+// Every path of the engine's processing: gliding controls, runs of still ones, a tube switch,
+// both precisions, bypass, resting in silence and waking up.
+TEST (RealTime, EngineProcessingDoesNotAllocate)
+{
+    const engine_test::FlushDenormals flush;
+    Varnel12Dsp engine (nullptr);
+    engine.prepareToPlay (48000.0, 512, 2, 2);
+    auto signal = engine_test::sine (2, 512.0 / 48000.0, 48000.0, 440.0, 0.3);
+    auto floats = std::vector<std::vector<float>> (2, std::vector<float> (512, 0.25f));
+    double* channels[] = { signal[0].data(), signal[1].data() };
+    float* floatChannels[] = { floats[0].data(), floats[1].data() };
+    auto silent = engine_test::silence (2, 512.0 / 48000.0, 48000.0);
+    double* silentChannels[] = { silent[0].data(), silent[1].data() };
+
+    auto rested = false;
+    {
+        const AllocationCount heap;
+        for (int block = 0; block < 200; ++block)
+        {
+            engine.parameterChanged (block % 11, block % 3 == 0 ? 1.0f : 0.3f);
+            engine.processDouble (512, channels, channels);
+            engine.processFloat (512, floatChannels, floatChannels);
+        }
+        engine.processBypassedDouble (512, channels, channels);
+        engine.processBypassedFloat (512, floatChannels, floatChannels);
+        engine.parameterChanged (0, 1.0f);
+        for (int block = 0; block < 5000 && ! rested; ++block)
+        {
+            std::fill (silent[0].begin(), silent[0].end(), 0.0);
+            std::fill (silent[1].begin(), silent[1].end(), 0.0);
+            engine.processDouble (512, silentChannels, silentChannels);
+            rested = engine.resting;
+        }
+        engine.processDouble (512, silentChannels, silentChannels);
+        engine.processDouble (512, channels, channels);
+        EXPECT_EQ (heap.count(), 0);
+    }
+    EXPECT_TRUE (rested);
+    EXPECT_FALSE (engine.resting) << "signal wakes it";
 }
 
 TEST (RealTime, CountsAllocationsWhenThereAreSome)

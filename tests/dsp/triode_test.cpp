@@ -121,16 +121,16 @@ TEST (TriodeStages, CathodesFollowTheirPlates)
     TriodeStages stages;
     stages.prepare (oversampledRate);
     const auto tube = selection (0, 0);
+    double cathode1 = 0.0, cathode3 = 1.0, cathodeOut = 0.0;
 
-    const auto plate1 = stages.triode1 (0.0, 0, tube);
-    EXPECT_NEAR (timeConstant (0.0, stages.cathode1[0], (172.0 - plate1) * 0.008181818181818182), 0.09, 1e-9);
+    const auto plate1 = stages.triode1 (0.0, cathode1, tube);
+    EXPECT_NEAR (timeConstant (0.0, cathode1, (172.0 - plate1) * 0.008181818181818182), 0.09, 1e-9);
 
-    const auto plateOut = stages.outputStage (0.0, 0, tube);
-    EXPECT_NEAR (timeConstant (0.0, stages.cathodeOut[0], (305.0 - plateOut / 0.3) * 0.03133333333333333), 0.05875, 1e-9);
+    const auto plateOut = stages.outputStage (0.0, cathodeOut, tube);
+    EXPECT_NEAR (timeConstant (0.0, cathodeOut, (305.0 - plateOut / 0.3) * 0.03133333333333333), 0.05875, 1e-9);
 
-    stages.cathode3[0] = 1.0;
-    const auto plate3 = stages.triode3 (0.0, 0, tube);
-    EXPECT_DOUBLE_EQ (stages.cathode3[0], (180.0 - plate3) / 2200.0) << "the third triode's cathode follows at once";
+    const auto plate3 = stages.triode3 (0.0, cathode3, tube);
+    EXPECT_DOUBLE_EQ (cathode3, (180.0 - plate3) / 2200.0) << "the third triode's cathode follows at once";
 }
 
 TEST (TriodeStages, TubeGainScalesEveryStage)
@@ -145,10 +145,11 @@ TEST (TriodeStages, TubeGainScalesEveryStage)
 
         const double expectedDb = TUBEDBTABLE[tube];
         const auto db = [] (double a, double b) { return 20.0 * std::log10 (a / b); };
-        EXPECT_NEAR (db (scaled.triode1 (0.3, 0, withGain), unity.triode1 (0.3, 0, plain)), expectedDb, 1e-9);
+        double cathodes[2][3] {};
+        EXPECT_NEAR (db (scaled.triode1 (0.3, cathodes[0][0], withGain), unity.triode1 (0.3, cathodes[1][0], plain)), expectedDb, 1e-9);
         EXPECT_NEAR (db (scaled.triode2 (0.3, withGain), unity.triode2 (0.3, plain)), expectedDb, 1e-9);
-        EXPECT_NEAR (db (scaled.triode3 (0.3, 0, withGain), unity.triode3 (0.3, 0, plain)), expectedDb, 1e-9);
-        EXPECT_NEAR (db (scaled.outputStage (0.3, 0, withGain), unity.outputStage (0.3, 0, plain)), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.triode3 (0.3, cathodes[0][1], withGain), unity.triode3 (0.3, cathodes[1][1], plain)), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.outputStage (0.3, cathodes[0][2], withGain), unity.outputStage (0.3, cathodes[1][2], plain)), expectedDb, 1e-9);
     }
     EXPECT_NEAR (20.0 * std::log10 (tubeGain (2)), -1.0, 1e-12);
 }
@@ -173,15 +174,16 @@ TEST (SteadyValues, AreTheRestingPointsOfTheStages)
             // From cold, five seconds of silence brings every cathode to its resting point.
             TriodeStages stages;
             stages.prepare (oversampledRate);
+            double cathode1 = 0.0, cathode3 = 0.0, cathodeOut = 0.0;
             for (int i = 0; i < 5 * (int) oversampledRate; ++i)
             {
-                stages.triode1 (0.0, 0, tubeSelection);
-                stages.triode3 (0.0, 0, tubeSelection);
-                stages.outputStage (0.0, 0, tubeSelection);
+                stages.triode1 (0.0, cathode1, tubeSelection);
+                stages.triode3 (0.0, cathode3, tubeSelection);
+                stages.outputStage (0.0, cathodeOut, tubeSelection);
             }
-            EXPECT_NEAR (stages.cathode1[0], steady[2], 1e-9);
-            EXPECT_NEAR (stages.cathode3[0], steady[13], 1e-9);
-            EXPECT_NEAR (stages.cathodeOut[0], steady[14], 1e-9);
+            EXPECT_NEAR (cathode1, steady[2], 1e-9);
+            EXPECT_NEAR (cathode3, steady[13], 1e-9);
+            EXPECT_NEAR (cathodeOut, steady[14], 1e-9);
         }
     }
 }

@@ -1,0 +1,197 @@
+#include "Varnel12Resampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VARNEL12_WIDE_FORM 1
+#endif
+
+namespace QMX
+{
+using DSP::Double2;
+using DSP::loadLanes;
+using DSP::storeLanes;
+
+void PairHistory::resize (int keptFrames, int spareFrames)
+{
+    kept = keptFrames;
+    capacity = keptFrames + spareFrames;
+    data.assign ((size_t) (2 * capacity), 0.0);
+    end = kept;
+}
+
+void PairHistory::clear() noexcept
+{
+    std::fill (data.begin(), data.end(), 0.0);
+    end = kept;
+}
+
+double* PairHistory::append (int frames) noexcept
+{
+    if (end + frames > capacity)
+    {
+        std::memmove (data.data(), data.data() + 2 * (end - kept), (size_t) (2 * kept) * sizeof (double));
+        end = kept;
+    }
+    auto* where = data.data() + 2 * end;
+    end += frames;
+    return where;
+}
+
+namespace
+{
+constexpr int taps = DSP::interpolatorTaps;
+
+// Two lanes: each tap meets a frame of both channels; even and odd taps sum apart so that
+// the additions do not wait on each other.
+template <int factor>
+void upsampleLanes (const double (&kernel)[taps][DSP::maxOversampling], const double* window, double* sub) noexcept
+{
+    Double2 even[factor] {}, odd[factor] {};
+    int m = 0;
+    for (; m + 2 <= taps; m += 2)
+    {
+        const auto x0 = loadLanes<Double2> (window + 2 * m);
+        const auto x1 = loadLanes<Double2> (window + 2 * m + 2);
+        for (int j = 0; j < factor; ++j)
+        {
+            even[j] += kernel[m][j] * x0;
+            odd[j] += kernel[m + 1][j] * x1;
+        }
+    }
+    const auto last = loadLanes<Double2> (window + 2 * m);
+    for (int j = 0; j < factor; ++j)
+        storeLanes (sub + 2 * j, even[j] + kernel[m][j] * last + odd[j]);
+}
+
+Double2 decimateLanes (const double* kernel, const double* window, int frames) noexcept
+{
+    Double2 s0 {}, s1 {}, s2 {}, s3 {};
+    int k = 1; // frame 0 pads the window for the wide form
+    for (; k + 4 <= frames; k += 4)
+    {
+        s0 += kernel[k] * loadLanes<Double2> (window + 2 * k);
+        s1 += kernel[k + 1] * loadLanes<Double2> (window + 2 * k + 2);
+        s2 += kernel[k + 2] * loadLanes<Double2> (window + 2 * k + 4);
+        s3 += kernel[k + 3] * loadLanes<Double2> (window + 2 * k + 6);
+    }
+    for (; k < frames; ++k)
+        s0 += kernel[k] * loadLanes<Double2> (window + 2 * k);
+    return (s0 + s1) + (s2 + s3);
+}
+
+#if VARNEL12_WIDE_FORM
+bool processorHasWideForm() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Four phases of one lane per vector: a tap's four phase coefficients against one sample
+// broadcast. Leaf functions, so that no code built for AVX2 is shared with the rest.
+__attribute__ ((target ("avx2,fma"))) void upsampleWide (const double (&kernel)[taps][DSP::maxOversampling],
+                                                         const double* window, double* sub) noexcept
+{
+    auto left0 = _mm256_setzero_pd(), right0 = _mm256_setzero_pd();
+    auto left1 = _mm256_setzero_pd(), right1 = _mm256_setzero_pd();
+    int m = 0;
+    for (; m + 2 <= taps; m += 2)
+    {
+        const auto c0 = _mm256_load_pd (kernel[m]);
+        const auto c1 = _mm256_load_pd (kernel[m + 1]);
+        left0 = _mm256_fmadd_pd (c0, _mm256_broadcast_sd (window + 2 * m), left0);
+        right0 = _mm256_fmadd_pd (c0, _mm256_broadcast_sd (window + 2 * m + 1), right0);
+        left1 = _mm256_fmadd_pd (c1, _mm256_broadcast_sd (window + 2 * m + 2), left1);
+        right1 = _mm256_fmadd_pd (c1, _mm256_broadcast_sd (window + 2 * m + 3), right1);
+    }
+    const auto c = _mm256_load_pd (kernel[m]);
+    const auto left = _mm256_add_pd (_mm256_fmadd_pd (c, _mm256_broadcast_sd (window + 2 * m), left0), left1);
+    const auto right = _mm256_add_pd (_mm256_fmadd_pd (c, _mm256_broadcast_sd (window + 2 * m + 1), right0), right1);
+
+    // Phases by lane into frames: (l0 r0 l1 r1) and (l2 r2 l3 r3).
+    const auto evenPhases = _mm256_unpacklo_pd (left, right);
+    const auto oddPhases = _mm256_unpackhi_pd (left, right);
+    _mm256_storeu_pd (sub, _mm256_permute2f128_pd (evenPhases, oddPhases, 0x20));
+    _mm256_storeu_pd (sub + 4, _mm256_permute2f128_pd (evenPhases, oddPhases, 0x31));
+}
+
+// Two frames per vector against the taps doubled; the window is a whole number of vectors.
+__attribute__ ((target ("avx2,fma"))) Double2 decimateWide (const double* kernelPairs, const double* window, int frames) noexcept
+{
+    const auto n = 2 * frames;
+    auto s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+    {
+        s0 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k), _mm256_load_pd (kernelPairs + k), s0);
+        s1 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 4), _mm256_load_pd (kernelPairs + k + 4), s1);
+        s2 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 8), _mm256_load_pd (kernelPairs + k + 8), s2);
+        s3 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 12), _mm256_load_pd (kernelPairs + k + 12), s3);
+    }
+    for (; k < n; k += 4)
+        s0 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k), _mm256_load_pd (kernelPairs + k), s0);
+
+    const auto sum = _mm256_add_pd (_mm256_add_pd (s0, s1), _mm256_add_pd (s2, s3));
+    const auto lanes = _mm_add_pd (_mm256_castpd256_pd128 (sum), _mm256_extractf128_pd (sum, 1));
+    Double2 result;
+    std::memcpy (&result, &lanes, sizeof (result));
+    return result;
+}
+#else
+bool processorHasWideForm() noexcept
+{
+    return false;
+}
+#endif
+} // namespace
+
+Resampler::Resampler() : wide (processorHasWideForm()) {}
+
+void Resampler::design (int newFactor) noexcept
+{
+    oversampling = newFactor;
+    double up[DSP::maxOversampling][taps] {}, down[DSP::maxDecimatorTaps] {};
+    DSP::designResamplingFilters (oversampling, up, down);
+
+    // Oldest input first: tap k of the design meets the input pushed k samples ago.
+    for (auto& row : upKernel)
+        std::fill (std::begin (row), std::end (row), 0.0);
+    for (int j = 0; j < oversampling; ++j)
+        for (int m = 0; m < taps; ++m)
+            upKernel[m][j] = up[j][taps - 1 - m];
+
+    // The decimator's tap 0 meets the oldest held sample, tap k the one pushed k pushes ago.
+    const auto len = 32 * oversampling + 1;
+    std::fill (std::begin (downKernel), std::end (downKernel), 0.0);
+    downKernel[1] = down[0];
+    for (int m = 1; m < len; ++m)
+        downKernel[m + 1] = down[len - m];
+    for (int k = 0; k <= len; ++k)
+        downKernelPairs[2 * k] = downKernelPairs[2 * k + 1] = downKernel[k];
+}
+
+void Resampler::upsample (const double* window, double* sub) const noexcept
+{
+#if VARNEL12_WIDE_FORM
+    if (wide)
+        return upsampleWide (upKernel, window, sub);
+#endif
+    switch (oversampling)
+    {
+        case 4: return upsampleLanes<4> (upKernel, window, sub);
+        case 2: return upsampleLanes<2> (upKernel, window, sub);
+        default: return upsampleLanes<1> (upKernel, window, sub);
+    }
+}
+
+Double2 Resampler::decimate (const double* window) const noexcept
+{
+#if VARNEL12_WIDE_FORM
+    if (wide)
+        return decimateWide (downKernelPairs, window, decimatorWindow());
+#endif
+    return decimateLanes (downKernel, window, decimatorWindow());
+}
+} // namespace QMX
