@@ -305,7 +305,7 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
         resampler.design (oversampling);
         for (int pair = 0; pair < (channels + 1) / 2; ++pair)
         {
-            // Spare room for 256 base-rate samples between the moves.
+            // Spare room for a run of base-rate samples between the moves.
             upHistory[(size_t) pair].resize (DSP::interpolatorTaps, maxRun);
             downHistory[(size_t) pair].resize (resampler.decimatorWindow() + oversampling, maxRun * oversampling);
         }
