@@ -147,13 +147,13 @@ TEST (Catalogue, AnswersNothingForNamesItDoesNotHold)
 TEST (Catalogue, EachCatalogueHasItsOwnIcon)
 {
     int productSize = 0, commonSize = 0;
-    const auto* product = PluginBinaryData::getNamedResource ("QMIcon_ico", productSize);
-    const auto* common = CommonBinaryData::getNamedResource ("QMIcon_ico", commonSize);
-    ASSERT_NE (product, nullptr);
-    ASSERT_NE (common, nullptr);
-    EXPECT_EQ (product, PluginBinaryData::QMIcon_ico);
-    EXPECT_EQ (common, CommonBinaryData::QMIcon_ico);
-    EXPECT_NE (product, common);
+    const auto* productIcon = product ("QMIcon_ico", productSize);
+    const auto* commonIcon = common ("QMIcon_ico", commonSize);
+    ASSERT_NE (productIcon, nullptr);
+    ASSERT_NE (commonIcon, nullptr);
+    EXPECT_EQ (productIcon, PluginBinaryData::QMIcon_ico);
+    EXPECT_EQ (commonIcon, CommonBinaryData::QMIcon_ico);
+    EXPECT_NE (productIcon, commonIcon);
 }
 
 TEST (Catalogue, NamesTheOriginalFiles)
