@@ -84,7 +84,7 @@ bool inputIsSilent (int numSamples, const Sample* const* inputs, int channels) n
         for (int i = 0; i < numSamples; ++i)
         {
             const auto magnitude = std::abs (inputs[c][i]);
-            sound |= magnitude > Sample (0) && magnitude <= largest;
+            sound |= (magnitude > Sample (0)) & (magnitude <= largest);
         }
         if (sound)
             return false;
@@ -710,32 +710,31 @@ void Varnel12Dsp::rest (int numSamples, Sample* const* outputs) noexcept
     const auto channels = numChannels();
     auto& dryLine = *dryBuffer;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Until the dry delay has let out its last sample that is not zero, sample by sample.
+    const auto dryLeft = (int) std::clamp<long long> (latency - silentSamples, 0, numSamples);
+    for (int i = 0; i < dryLeft; ++i)
     {
         auto candidate = 0.0;
-        if (silentSamples + i < latency)
+        for (int c = 0; c < channels; ++c)
         {
-            for (int c = 0; c < channels; ++c)
-            {
-                const auto d = dryLine.oldest (c);
-                dryLine.push (c, 0.0);
-                const auto muted = (d - d * s[Slot::mix]) * s[Slot::switchMute];
-                outputs[c][i] = (Sample) (d + (muted - d) * s[Slot::power]);
+            const auto d = dryLine.oldest (c);
+            dryLine.push (c, 0.0);
+            const auto muted = (d - d * s[Slot::mix]) * s[Slot::switchMute];
+            outputs[c][i] = (Sample) (d + (muted - d) * s[Slot::power]);
 
-                const auto tap = muted * VuMeter::tapGain;
-                if (std::abs (tap) >= std::abs (candidate))
-                    candidate = tap;
-            }
+            const auto tap = muted * VuMeter::tapGain;
+            if (std::abs (tap) >= std::abs (candidate))
+                candidate = tap;
         }
-        else
-        {
-            for (int c = 0; c < channels; ++c)
-                outputs[c][i] = Sample (0);
-        }
-
-        if (candidate != 0.0 || ! meter.atRest())
-            meter.update (candidate);
+        meter.update (candidate);
     }
+
+    for (int c = 0; c < channels; ++c)
+        std::fill (outputs[c] + dryLeft, outputs[c] + numSamples, Sample (0));
+    for (int i = dryLeft; i < numSamples && ! meter.atRest(); ++i)
+        meter.update (0.0);
+    if (meter.atRest())
+        meter.reset();
     silentSamples += numSamples;
 }
 

@@ -34,8 +34,13 @@ public:
         meterValue.store (y, std::memory_order_relaxed);
     }
 
-    // Silence in keeps the meter where it is once everything in it is zero.
-    bool atRest() const noexcept { return meterX1 == 0.0 && meterX2 == 0.0 && meterY1 == 0.0 && meterY2 == 0.0; }
+    // With silence in, whether the needle has come down so far (below 1e-20) that it may as
+    // well stop at 0: the filter alone would take about a minute to get there.
+    bool atRest() const noexcept
+    {
+        constexpr double floor = 1e-20;
+        return std::abs (meterX1) < floor && std::abs (meterX2) < floor && std::abs (meterY1) < floor && std::abs (meterY2) < floor;
+    }
 
     // For the editor's thread: 0 to 1, and 0 for a reading that is not a number.
     double reading() const noexcept { return fullScale (meterValue.load (std::memory_order_relaxed)); }
