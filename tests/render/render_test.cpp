@@ -327,6 +327,11 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
     file ("existing.wav").replaceWithText ("precious");
     lieAboutLength ("lying.wav", "data", 4, 0xfffffff0u);
     lieAboutLength ("lying.flac", "fLaC", 22, 0x0fffffffu);
+    // Found by fuzzing: its channel count overflowed the check of its length.
+    const unsigned char damagedAiff[] = { 'F', 'O', 'R', 'M', 0x00, 0x2a, 0x01, 0xae, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M',
+                                          0x00, 0x00, 0x00, 0x11, 0xf8, 0x02, 0x85, 0x00, 0xe4, 0xff, 0xff, 0xff, 0x40, 0x0e,
+                                          0xac, 0x44, 0x00, 0x00, 0x00 };
+    file ("damaged.aiff").replaceWithData (damagedAiff, sizeof (damagedAiff));
     file ("deep.state").replaceWithText ("VC2!\x7f\x7f\x7f\x7f<OK>" + juce::String::repeatedString ("<a>", 200000));
     ASSERT_TRUE (file ("out").createDirectory());
 
@@ -350,6 +355,7 @@ TEST_F (Renderer, BadInputIsReportedAndLeavesNoFileBehind)
         { "--set Bias=Medium in.wav existing.wav", 2, "one of: Low, High", "" },
         { "--state text.wav in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
         { "--state deep.state in.wav existing.wav", 1, "not a Varnel-12 state block", "" },
+        { "damaged.aiff existing.wav", 1, "damaged.aiff: the file's header is damaged", "" },
         { "lying.wav existing.wav", 1, "lying.wav: the header declares 715827880 frames, more than the file's 6104 bytes can hold", "" },
         { "lying.flac existing.wav", 1, "lying.flac: the audio ends after 1000 frames, but the header declares", "" },
         { "in.wav in.wav", 2, "is also an input", "" },

@@ -44,7 +44,10 @@ public:
         // The framework's readers give silence for frames beyond the end of the data, so a
         // header declaring gigabytes in a small file would render hours of silence. An
         // uncompressed file holds its frames' bytes; a Vorbis packet (at least a byte of data
-        // and one of lacing) decodes to at most 4096 frames.
+        // and one of lacing) decodes to at most 4096 frames. Other channel counts are refused
+        // by open(), with their own message.
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            return;
         const auto bytesPerFrame = (int64_t) reader->numChannels * reader->bitsPerSample / 8;
         const auto mostFrames = reader->getFormatName() == "Ogg-Vorbis file" ? fileSize * 2048
                               : bytesPerFrame > 0                           ? fileSize / bytesPerFrame
@@ -262,10 +265,10 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open (std::unique_ptr<juce::In
     else
         reader = std::make_unique<FrameworkFileReader> (std::move (stream), name);
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        reader->fail (std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
-    if (! (reader->sampleRate > 0.0) || reader->sampleRate > highestSampleRate || reader->lengthInFrames < 0)
+    if (reader->numChannels < 1 || ! (reader->sampleRate > 0.0) || reader->sampleRate > highestSampleRate || reader->lengthInFrames < 0)
         reader->fail ("the file's header is damaged");
+    if (reader->numChannels > 2)
+        reader->fail (std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
 
     return reader;
 }
