@@ -13,19 +13,18 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Restores a flag to its previous value when the scope ends, also on an exception.
+// Clears a flag that its owner has claimed when the scope ends, also on an exception.
 class ScopedFlag
 {
 public:
-    explicit ScopedFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true, relaxed)) {}
-    ~ScopedFlag() { flag.store (previous, relaxed); }
+    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) {}
+    ~ScopedFlag() { flag.store (false, relaxed); }
 
     ScopedFlag (const ScopedFlag&) = delete;
     ScopedFlag& operator= (const ScopedFlag&) = delete;
 
 private:
     std::atomic<bool>& flag;
-    const bool previous;
 };
 } // namespace
 
@@ -51,7 +50,12 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
     const auto x = changed->convertTo0to1 (newValue);
     const auto s = parameterID == parameterIdA ? 0 : 1;
 
-    if (updating.load (relaxed) || ! enabled.load (relaxed))
+    // Claimed in one atomic step: the framework calls this holding the changed parameter's
+    // listener lock, and moving the other takes that one's. Were the two parameters changed on
+    // two threads at once (a gesture and the host's automation) and both calls to go on, each
+    // would wait for the lock the other holds.
+    auto idle = false;
+    if (! enabled.load (relaxed) || ! updating.compare_exchange_strong (idle, true, relaxed))
     {
         lastValues[(size_t) s].store (x, relaxed);
         return;
