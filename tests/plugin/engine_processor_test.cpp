@@ -10,6 +10,19 @@
 #include <cstdlib>
 #include <limits>
 
+// The sanitizers bring their own malloc and lock interceptors, which the replacements below
+// would bypass; under them these counters are left out and the sanitizers do the checking.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define QMX_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define QMX_SANITIZED 1
+    #endif
+#endif
+#ifndef QMX_SANITIZED
+    #define QMX_SANITIZED 0
+#endif
+
 namespace
 {
 // Counted on the thread that arms the count only: the framework's timer thread may allocate
@@ -32,13 +45,14 @@ public:
     AudioThreadCount& operator= (const AudioThreadCount&) = delete;
 };
 
-void countAllocation() noexcept
+[[maybe_unused]] void countAllocation() noexcept
 {
     if (counting)
         ++allocations;
 }
 } // namespace
 
+#if ! QMX_SANITIZED
 // The C library's own entry points, which the replacements below forward to. Every heap
 // request of the process (operator new included) goes through these replacements.
 extern "C" void* __libc_malloc (size_t);
@@ -78,6 +92,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
         ++locks;
     return qmxRealMutexLock (mutex);
 }
+#endif
 
 namespace
 {
@@ -95,6 +110,8 @@ void setPlain (QMX::BaseProcessor& processor, int index, float plainValue)
 
 TEST (EngineInProcessor, CountersSeeAllocationsAndLocks)
 {
+    if (QMX_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' own allocator replaces the counters here";
     AudioThreadCount count;
     void* volatile p = std::malloc (32);
     std::free (p);
@@ -109,6 +126,8 @@ TEST (EngineInProcessor, CountersSeeAllocationsAndLocks)
 // (designs, the tube switch), power off, host bypass.
 TEST (EngineInProcessor, AudioThreadNeitherAllocatesNorLocks)
 {
+    if (QMX_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' own allocator replaces the counters here";
     auto processor = makeProcessor();
     processor->setPlayConfigDetails (2, 2, 48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
