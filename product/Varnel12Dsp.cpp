@@ -54,14 +54,21 @@ Lanes pow8 (Lanes x) noexcept
 }
 
 // One transformer at the base rate: the flux integrates the high-passed signal and, as it
-// nears saturation, squeezes the signal by 1 - flux^8.
+// nears saturation, squeezes the signal by 1 - flux^8. Worked so that the flux's loop from
+// one sample to the next is short: the squeeze enters the high-pass's output as one
+// multiply-add, and the flux's own leak is applied as a factor beside it.
 template <typename Lanes>
 Lanes transformer (const DSP::CoefficientRecord& highpass, Lanes& state, Lanes& flux,
                    double drive, double invSampleRate, double leak, Lanes x) noexcept
 {
+    using namespace DSP::Coeff;
     const auto d = flux;
-    const Lanes y = DSP::processFirstOrder (highpass.data(), state, (1.0 - pow8 (d)) * x);
-    flux = DSP::clampLanes (d + invSampleRate * y * drive - leak * d, -1.0, 1.0);
+    const auto squeeze = pow8 (d);
+    const Lanes squeezed = x - squeeze * x;
+    const Lanes direct = highpass[b0] * x;
+    const Lanes y = (direct + state) - squeeze * direct;
+    state = highpass[b1] * squeezed - highpass[a1] * y;
+    flux = DSP::clampLanes (d * (1.0 - leak) + (invSampleRate * drive) * y, -1.0, 1.0);
     return y;
 }
 
@@ -495,8 +502,7 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
 
     // Local copies of the controls, coefficients and states: nothing the loop writes can
     // reach them, so they stay in registers.
-    const auto tube = selection;
-    const auto triodes = stages;
+    const TriodeRun triodes (stages, selection);
     const auto copyRecord = [&s] (int slot)
     {
         DSP::CoefficientRecord record;
@@ -518,26 +524,61 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     auto hp2z = load (highpass2State, 0), hp7z = load (highpass7State, 0), hp16bz = load (highpass16bState, 0);
     auto k1 = loadLanes<Double2> (&cathode1[c]), k3 = loadLanes<Double2> (&cathode3[c]), kOut = loadLanes<Double2> (&cathodeOut[c]);
 
+    // Four groups of stages, each a step behind the one before: in one pass the first group
+    // takes sub-sample j, the second j - 1, the third j - 2 and the output group j - 3. The
+    // chain's recurrences (three cathodes, a dozen filter states) then run side by side
+    // instead of each sub-sample waiting for the last one's way through the whole chain;
+    // every stage still computes exactly what it would unpipelined.
     const auto* in = runSub[pair];
     auto* wet = downHistory[(size_t) pair].append (subSamples);
-    for (int j = 0; j < subSamples; ++j)
+    const auto inputStages = [&] (int j) __attribute__ ((always_inline))
     {
         const auto x = loadLanes<Double2> (in + 2 * j);
-        const auto plate1 = triodes.triode1 (x, k1, tube);
+        const auto plate1 = triodes.triode1 (x, k1);
         const auto lineLane = DSP::processStateVariable (network.data(), line1, line2, lineLaneGain * x);
         const auto micLane = DSP::processStateVariable (network.data(), mic1, mic2, micLaneGain * (micPadGain * plate1));
-        auto t = triodes.triode2 (micLane + (lineLane - micLane) * micLine, tube);
+        return micLane + (lineLane - micLane) * micLine;
+    };
+    const auto toneStages = [&] (Double2 r) __attribute__ ((always_inline))
+    {
+        auto t = triodes.triode2 (r);
         t = DSP::processFirstOrder (hp16.data(), hp16z, t);
         t = DSP::processFirstOrder (bass.data(), bassZ, t); // a first-order shelf
         t = DSP::processRecord (mid.data(), mid1, mid2, t);
         t = DSP::processRecord (treble.data(), treble1, treble2, t);
-        t = DSP::processFirstOrder (hp2.data(), hp2z, t * taper);
-        t = triodes.triode3 (t, k3, tube);
-        t = DSP::processFirstOrder (hp7.data(), hp7z, t);
-        t = triodes.outputStage (t, kOut, tube);
-        t = DSP::processFirstOrder (hp16b.data(), hp16bz, t);
-        storeLanes (wet + 2 * j, t * level);
+        return DSP::processFirstOrder (hp2.data(), hp2z, t * taper);
+    };
+    const auto thirdStage = [&] (Double2 t) __attribute__ ((always_inline)) { return DSP::processFirstOrder (hp7.data(), hp7z, triodes.triode3 (t, k3)); };
+    const auto outputStages = [&] (Double2 t, int j) __attribute__ ((always_inline))
+    {
+        storeLanes (wet + 2 * j, DSP::processFirstOrder (hp16b.data(), hp16bz, triodes.outputStage (t, kOut)) * level);
+    };
+
+    // Pass j with the groups that have a sub-sample: all four once the pipeline is full.
+    constexpr int depth = 3;
+    Double2 first {}, second {}, third {};
+    const auto partialPass = [&] (int j) __attribute__ ((always_inline))
+    {
+        if (j >= depth)
+            outputStages (third, j - depth);
+        if (j >= 2 && j - 2 < subSamples)
+            third = thirdStage (second);
+        if (j >= 1 && j - 1 < subSamples)
+            second = toneStages (first);
+        if (j < subSamples)
+            first = inputStages (j);
+    };
+    for (int j = 0; j < std::min (depth, subSamples); ++j)
+        partialPass (j);
+    for (int j = depth; j < subSamples; ++j)
+    {
+        outputStages (third, j - depth);
+        third = thirdStage (second);
+        second = toneStages (first);
+        first = inputStages (j);
     }
+    for (int j = subSamples; j < subSamples + depth; ++j)
+        partialPass (j);
 
     const auto store = [c] (ChannelStates& state, int row, Double2 value) { storeLanes (&state[row][c], value); };
     store (svfLineState, 0, line1);
@@ -624,6 +665,54 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
     }
 }
 
+template <typename Sample>
+void Varnel12Dsp::inputSection (int pair, const Sample* const* inputs, int start, int length) noexcept
+{
+#if QMX_WIDE_FORM
+    if (resampler.wide)
+        return inputRunWide (pair, inputs, start, length);
+#endif
+    inputRun (pair, inputs, start, length);
+}
+
+void Varnel12Dsp::chainSection (int pair, int subSamples, const TubeSelection& tube) noexcept
+{
+#if QMX_WIDE_FORM
+    if (resampler.wide)
+        return oversampledRunWide (pair, subSamples, tube);
+#endif
+    oversampledRun (pair, subSamples, tube);
+}
+
+template <typename Sample>
+void Varnel12Dsp::outputSection (int pair, Sample* const* outputs, int start, int length) noexcept
+{
+#if QMX_WIDE_FORM
+    if (resampler.wide)
+        return outputRunWide (pair, outputs, start, length);
+#endif
+    outputRun (pair, outputs, start, length);
+}
+
+#if QMX_WIDE_FORM
+template <typename Sample>
+void Varnel12Dsp::inputRunWide (int pair, const Sample* const* inputs, int start, int length) noexcept
+{
+    inputRun (pair, inputs, start, length);
+}
+
+void Varnel12Dsp::oversampledRunWide (int pair, int subSamples, const TubeSelection& tube) noexcept
+{
+    oversampledRun (pair, subSamples, tube);
+}
+
+template <typename Sample>
+void Varnel12Dsp::outputRunWide (int pair, Sample* const* outputs, int start, int length) noexcept
+{
+    outputRun (pair, outputs, start, length);
+}
+#endif
+
 bool Varnel12Dsp::switchRunning() const noexcept
 {
     for (int c = 0; c < numChannels(); ++c)
@@ -663,14 +752,14 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
         {
             silentSamples += length;
             for (int pair = 0; pair < pairs; ++pair)
-                inputRun (pair, in, start, length);
+                inputSection (pair, in, start, length);
 
             const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
             for (int pair = 0; pair < pairs; ++pair)
-                oversampledRun (pair, length * oversampling, tube);
+                chainSection (pair, length * oversampling, tube);
 
             for (int pair = 0; pair < pairs; ++pair)
-                outputRun (pair, out, start, length);
+                outputSection (pair, out, start, length);
         }
 
         for (int i = 0; i < length; ++i)

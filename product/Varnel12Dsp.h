@@ -185,11 +185,26 @@ private:
     static constexpr int maxRun = 64;
     bool switchRunning() const noexcept;
 
+    // The sections of a run for one pair of channels. Each runs in the plain form or the
+    // wide one (see QMX_WIDE_TARGET), as the resampler does: the same code, inlined into both.
     template <typename Sample>
-    void inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept;
-    void oversampledRun (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    void inputSection (int pair, const Sample* const* inputs, int start, int length) noexcept;
+    void chainSection (int pair, int subSamples, const TubeSelection& tube) noexcept;
     template <typename Sample>
-    void outputRun (int pair, Sample* const* outputs, int start, int length) noexcept;
+    void outputSection (int pair, Sample* const* outputs, int start, int length) noexcept;
+
+    template <typename Sample>
+    [[gnu::always_inline]] inline void inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept;
+    [[gnu::always_inline]] inline void oversampledRun (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    template <typename Sample>
+    [[gnu::always_inline]] inline void outputRun (int pair, Sample* const* outputs, int start, int length) noexcept;
+#if QMX_WIDE_FORM
+    template <typename Sample>
+    QMX_WIDE_TARGET void inputRunWide (int pair, const Sample* const* inputs, int start, int length) noexcept;
+    QMX_WIDE_TARGET void oversampledRunWide (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    template <typename Sample>
+    QMX_WIDE_TARGET void outputRunWide (int pair, Sample* const* outputs, int start, int length) noexcept;
+#endif
 
     // The run's interpolated input by pair of channels, frame by frame (the interpolator may
     // write up to four frames per sample), its dry samples and its meter candidates.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if QMX_WIDE_FORM
 #include <immintrin.h>
-#define VARNEL12_WIDE_FORM 1
 #endif
 
 namespace QMX
@@ -82,16 +81,10 @@ Double2 decimateLanes (const double* kernel, const double* window, int frames) n
     return (s0 + s1) + (s2 + s3);
 }
 
-#if VARNEL12_WIDE_FORM
-bool processorHasWideForm() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
+#if QMX_WIDE_FORM
 // Four phases of one lane per vector: a tap's four phase coefficients against one sample
 // broadcast. Leaf functions, so that no code built for AVX2 is shared with the rest.
-__attribute__ ((target ("avx2,fma"))) void upsampleWide (const double (&kernel)[taps][DSP::maxOversampling],
+QMX_WIDE_TARGET void upsampleWide (const double (&kernel)[taps][DSP::maxOversampling],
                                                          const double* window, double* sub) noexcept
 {
     auto left0 = _mm256_setzero_pd(), right0 = _mm256_setzero_pd();
@@ -118,7 +111,7 @@ __attribute__ ((target ("avx2,fma"))) void upsampleWide (const double (&kernel)[
 }
 
 // Two frames per vector against the taps doubled; the window is a whole number of vectors.
-__attribute__ ((target ("avx2,fma"))) Double2 decimateWide (const double* kernelPairs, const double* window, int frames) noexcept
+QMX_WIDE_TARGET Double2 decimateWide (const double* kernelPairs, const double* window, int frames) noexcept
 {
     const auto n = 2 * frames;
     auto s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
@@ -139,15 +132,10 @@ __attribute__ ((target ("avx2,fma"))) Double2 decimateWide (const double* kernel
     std::memcpy (&result, &lanes, sizeof (result));
     return result;
 }
-#else
-bool processorHasWideForm() noexcept
-{
-    return false;
-}
 #endif
 } // namespace
 
-Resampler::Resampler() : wide (processorHasWideForm()) {}
+Resampler::Resampler() : wide (DSP::processorHasWideForm()) {}
 
 void Resampler::design (int newFactor) noexcept
 {
@@ -174,7 +162,7 @@ void Resampler::design (int newFactor) noexcept
 
 void Resampler::upsample (const double* window, double* sub) const noexcept
 {
-#if VARNEL12_WIDE_FORM
+#if QMX_WIDE_FORM
     if (wide)
         return upsampleWide (upKernel, window, sub);
 #endif
@@ -188,7 +176,7 @@ void Resampler::upsample (const double* window, double* sub) const noexcept
 
 Double2 Resampler::decimate (const double* window) const noexcept
 {
-#if VARNEL12_WIDE_FORM
+#if QMX_WIDE_FORM
     if (wide)
         return decimateWide (downKernelPairs, window, decimatorWindow());
 #endif

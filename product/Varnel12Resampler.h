@@ -53,8 +53,9 @@ public:
     // signal, oldest first (the oldest frame is not used: it pads the window to whole vectors).
     DSP::Double2 decimate (const double* window) const noexcept;
 
-    // Whether the wide form runs; decided at construction from the processor's features.
-    const bool wide;
+    // Whether the wide form runs, here and in the engine's sections: decided at construction
+    // from the processor's features. Tests turn it off to check the plain form.
+    bool wide;
 
 private:
     int oversampling = 1;

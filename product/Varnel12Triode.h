@@ -64,12 +64,11 @@ inline constexpr double OUTPUTXFMRGAINDB[3] = { 0.0, 0.0, 3.6 };
 // The linear gain V of a tube, applied to the output of every stage.
 double tubeGain (int tube);
 
-// Inputs beyond +-15 V return the end values.
-inline double tableLookup (const double* table, double x, double scale) noexcept
+// The curve at `position` table steps along it (0 at -15 V, 2047 at +15 V); positions beyond
+// the ends return the end values, and one that is not a number the first element.
+inline double tableAt (const double* table, double position) noexcept
 {
-    // The position x * scale + 0.5 of the range, in table steps, in one multiply-add.
-    // A position that is not a number lands on the first element.
-    const auto p = std::min (std::max (0.0, x * (scale * 2047.0) + 1023.5), 2047.0);
+    const auto p = std::min (std::max (0.0, position), 2047.0);
     const auto i = (int) p;
     const auto i2 = std::min (i, 2046);
     const auto f = p - i;
@@ -80,14 +79,17 @@ inline double tableLookup (const double* table, double x, double scale) noexcept
 // runs on both lanes at once, and each lane fetches its two neighbouring points in one load.
 // The last segment is taken with a fraction of 1 instead of the end point with a fraction of 0,
 // which can differ in the last bit only.
-inline DSP::Double2 tableLookup (const double* table, DSP::Double2 x, double scale) noexcept
+inline DSP::Double2 tableAt (const double* table, DSP::Double2 position) noexcept
 {
 #if defined(__SSE2__)
     __m128d v;
-    std::memcpy (&v, &x, sizeof (v));
-    v = _mm_add_pd (_mm_mul_pd (v, _mm_set1_pd (scale * 2047.0)), _mm_set1_pd (1023.5));
+    std::memcpy (&v, &position, sizeof (v));
     const auto p = _mm_min_pd (_mm_max_pd (v, _mm_setzero_pd()), _mm_set1_pd (2047.0)); // not a number: 0
-    const auto i = _mm_cvttpd_epi32 (_mm_min_pd (p, _mm_set1_pd (2046.0)));
+    // The index takes a shorter way to the loads, since a stage's cathode waits on them: the
+    // position truncated, then held at 0 from below as an integer (not a number, and anything
+    // far below the range, truncates to a negative integer).
+    const auto truncated = _mm_cvttpd_epi32 (_mm_min_pd (_mm_set1_pd (2046.0), v));
+    const auto i = _mm_and_si128 (truncated, _mm_cmpgt_epi32 (truncated, _mm_setzero_si128()));
     const auto f = _mm_sub_pd (p, _mm_cvtepi32_pd (i));
     const auto first = _mm_loadu_pd (table + 1 + _mm_cvtsi128_si32 (i));
     const auto second = _mm_loadu_pd (table + 1 + _mm_cvtsi128_si32 (_mm_srli_si128 (i, 4)));
@@ -98,8 +100,16 @@ inline DSP::Double2 tableLookup (const double* table, DSP::Double2 x, double sca
     std::memcpy (&result, &y, sizeof (result));
     return result;
 #else
-    return DSP::Double2 { tableLookup (table, x[0], scale), tableLookup (table, x[1], scale) };
+    return DSP::Double2 { tableAt (table, position[0]), tableAt (table, position[1]) };
 #endif
+}
+
+// The curve at x volts, for a curve whose input scale is `scale`; inputs beyond +-15 V return
+// the end values.
+template <typename Lanes>
+Lanes tableLookup (const double* table, Lanes x, double scale) noexcept
+{
+    return tableAt (table, x * (scale * 2047.0) + 1023.5);
 }
 
 // What the stages run with; it changes only when a tube switch applies.
@@ -121,22 +131,14 @@ public:
     void prepare (double oversampledRate);
 
     template <typename Lanes>
-    Lanes triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept
-    {
-        const auto* table = TRIODE1[tube.curve()];
-        const auto vk = cathode;
-        const Lanes vp = tube.gain * tableLookup (table, x - vk, table[0]);
-        cathode = vk + ((VRAILS_TRIODE1[tube.bias] - vp) * cathode1Ratio - vk) * cathode1Coeff;
-        return vp;
-    }
-
+    Lanes triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept;
     // Centred on the curve's output at 0 V: this stage has no cathode state to bias it.
     template <typename Lanes>
-    Lanes triode2 (Lanes r, const TubeSelection& tube) const noexcept
-    {
-        const auto* table = TRIODE2[tube.curve()];
-        return (tableLookup (table, r, table[0]) - triode2Rest (tube)) * tube.gain * 0.3981071705534972;
-    }
+    Lanes triode2 (Lanes r, const TubeSelection& tube) const noexcept;
+    template <typename Lanes>
+    Lanes triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept;
+    template <typename Lanes>
+    Lanes outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept;
 
     // The second triode's output at 0 V.
     static double triode2Rest (const TubeSelection& tube) noexcept
@@ -145,30 +147,105 @@ public:
         return (table[1024] + table[1025]) / 2.0;
     }
 
-    template <typename Lanes>
-    Lanes triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
-    {
-        const auto* table = TRIODE3[tube.curve()];
-        const Lanes vp = tube.gain * tableLookup (table, h - cathode, table[0]);
-        cathode = (VRAILS_TRIODE2[tube.bias] - vp) * cathode3Ratio;
-        return vp;
-    }
-
-    template <typename Lanes>
-    Lanes outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
-    {
-        const auto vk = cathode;
-        const Lanes vp = tube.gain * tableLookup (VARNEL_DUALTRIODE.data(), h - vk, triodeInputScale);
-        cathode = vk + ((305.0 - vp) * cathodeOutRatio - vk) * cathodeOutCoeff;
-        return 0.3 * vp;
-    }
-
     double cathode1Coeff = 0.0;
     double cathode1Ratio = 0.008181818181818182;
     double cathode3Ratio = 0.00045454545454545455;
     double cathodeOutRatio = 0.03133333333333333;
     double cathodeOutCoeff = 0.0;
 };
+
+// The stages for one tube selection, with everything a sample needs that does not change
+// from one sample to the next worked out once, for a run of samples.
+//
+// A cathode that follows its plate through a low-pass moves from vk to
+// vk + ((rail - plate) * ratio - vk) * coeff. It is worked as vk * keep + rest - pull * curve,
+// and the curve's position as x's share minus vk's, so that from one sample's cathode to the
+// next only the table lookup and two multiply-adds wait on each other.
+class TriodeRun
+{
+public:
+    TriodeRun (const TriodeStages& stages, const TubeSelection& tube) noexcept
+        : gain (tube.gain),
+          table1 (TRIODE1[tube.curve()]), steps1 (table1[0] * 2047.0), keep1 (1.0 - stages.cathode1Coeff),
+          rest1 (stages.cathode1Coeff * stages.cathode1Ratio * VRAILS_TRIODE1[tube.bias]),
+          pull1 (stages.cathode1Coeff * stages.cathode1Ratio * gain),
+          table2 (TRIODE2[tube.curve()]), steps2 (table2[0] * 2047.0), rest2 (TriodeStages::triode2Rest (tube)),
+          gain2 (gain * 0.3981071705534972),
+          table3 (TRIODE3[tube.curve()]), steps3 (table3[0] * 2047.0),
+          rest3 (VRAILS_TRIODE2[tube.bias] * stages.cathode3Ratio), pull3 (stages.cathode3Ratio * gain),
+          keepOut (1.0 - stages.cathodeOutCoeff), restOut (stages.cathodeOutCoeff * stages.cathodeOutRatio * 305.0),
+          pullOut (stages.cathodeOutCoeff * stages.cathodeOutRatio * gain), gainOut (0.3 * gain)
+    {
+    }
+
+    template <typename Lanes>
+    Lanes triode1 (Lanes x, Lanes& cathode) const noexcept
+    {
+        const auto vk = cathode;
+        const Lanes curve = tableAt (table1, (x * steps1 + 1023.5) - vk * steps1);
+        cathode = (vk * keep1 + rest1) - pull1 * curve;
+        return gain * curve;
+    }
+
+    template <typename Lanes>
+    Lanes triode2 (Lanes r) const noexcept
+    {
+        return (tableAt (table2, r * steps2 + 1023.5) - rest2) * gain2;
+    }
+
+    // The cathode follows the plate at once: (rail - plate) * ratio.
+    template <typename Lanes>
+    Lanes triode3 (Lanes h, Lanes& cathode) const noexcept
+    {
+        const Lanes curve = tableAt (table3, (h * steps3 + 1023.5) - cathode * steps3);
+        cathode = rest3 - pull3 * curve;
+        return gain * curve;
+    }
+
+    template <typename Lanes>
+    Lanes outputStage (Lanes h, Lanes& cathode) const noexcept
+    {
+        constexpr auto steps = triodeInputScale * 2047.0;
+        const auto vk = cathode;
+        const Lanes curve = tableAt (VARNEL_DUALTRIODE.data(), (h * steps + 1023.5) - vk * steps);
+        cathode = (vk * keepOut + restOut) - pullOut * curve;
+        return gainOut * curve;
+    }
+
+private:
+    double gain;
+    const double* table1;
+    double steps1, keep1, rest1, pull1;
+    const double* table2;
+    double steps2, rest2, gain2;
+    const double* table3;
+    double steps3, rest3, pull3;
+    double keepOut, restOut, pullOut, gainOut;
+};
+
+template <typename Lanes>
+Lanes TriodeStages::triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept
+{
+    return TriodeRun (*this, tube).triode1 (x, cathode);
+}
+
+template <typename Lanes>
+Lanes TriodeStages::triode2 (Lanes r, const TubeSelection& tube) const noexcept
+{
+    return TriodeRun (*this, tube).triode2 (r);
+}
+
+template <typename Lanes>
+Lanes TriodeStages::triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
+{
+    return TriodeRun (*this, tube).triode3 (h, cathode);
+}
+
+template <typename Lanes>
+Lanes TriodeStages::outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
+{
+    return TriodeRun (*this, tube).outputStage (h, cathode);
+}
 
 // Per-channel resting states, [Mic/Line][bias][tube][entry], in the engine's state order.
 constexpr int steadyEntries = 29;

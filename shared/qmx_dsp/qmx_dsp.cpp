@@ -14,6 +14,16 @@ double BaseDsp::getHostMeterValue (int) const
 
 namespace DSP
 {
+bool processorHasWideForm() noexcept
+{
+#if QMX_WIDE_FORM
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
 bool sameSampleRate (double a, double b) noexcept
 {
     if (! std::isfinite (a) || ! std::isfinite (b))

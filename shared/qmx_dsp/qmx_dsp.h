@@ -107,6 +107,20 @@ namespace Coeff
 enum Index { b0, b1, a1, b2, a2 };
 }
 
+// Code with many multiply-adds can come in a second, wide form: the same source built for
+// AVX2 and FMA, which every x86-64 processor of the last decade has but the plug-in's one
+// binary cannot assume. Mark such a function QMX_WIDE_TARGET (it may inline anything) and
+// call it only where processorHasWideForm() said yes.
+#if defined(__x86_64__) || defined(__i386__)
+#define QMX_WIDE_FORM 1
+#define QMX_WIDE_TARGET __attribute__ ((target ("avx2,fma")))
+#else
+#define QMX_WIDE_FORM 0
+#endif
+
+// Whether this processor runs the wide form; asked once, the answer does not change.
+bool processorHasWideForm() noexcept;
+
 // Two channels side by side. GCC and Clang map it onto the target's vector registers; every
 // operation works lane by lane with the same rounding as on a single double, so a pair of
 // channels computes exactly what each channel computes alone, in half the instructions.

@@ -66,11 +66,12 @@ Channels testSignal (int channels, int length, double rate)
     return signal;
 }
 
-Channels render (const Render& r)
+Channels render (const Render& r, bool wideForm)
 {
     // One preparation, then the program and 0.6 s of silence: the start-up tube switch has
     // applied, the glides have arrived and the states rest.
     Varnel12Dsp engine (nullptr);
+    engine.resampler.wide = wideForm;
     constexpr int blockSize = 64;
     engine.prepareToPlay (r.rate, blockSize, r.channels, r.channels);
     for (int index = 0; index < (int) r.program.size(); ++index)
@@ -170,31 +171,40 @@ const Render renders[] = {
 };
 } // namespace
 
+// Both forms of the engine's arithmetic, where this processor runs the wide one: a plug-in
+// built here also runs on processors without it.
 TEST (Fidelity, RendersMatchTheReferenceWithin120Decibels)
 {
     const auto writing = std::getenv ("VARNEL12_WRITE_REFERENCE") != nullptr;
+    std::vector<bool> forms { false };
+    if (QMX::DSP::processorHasWideForm())
+        forms.push_back (true);
 
-    for (const auto& r : renders)
+    for (const bool wide : forms)
     {
-        const auto output = render (r);
-        if (writing)
-            writeReference (r, output);
+        for (const auto& r : renders)
+        {
+            const auto name = std::string (r.name) + (wide ? " (wide form)" : " (plain form)");
+            const auto output = render (r, wide);
+            if (writing && ! wide)
+                writeReference (r, output);
 
-        const auto reference = readReference (r);
-        double level = 0.0, residual = 0.0, worst = 0.0;
-        for (size_t c = 0; c < reference.size(); ++c)
-            for (size_t i = 0; i < reference[c].size(); ++i)
-            {
-                const auto difference = output[c][i] - reference[c][i];
-                level += reference[c][i] * reference[c][i];
-                residual += difference * difference;
-                worst = std::max (worst, std::abs (difference));
-            }
+            const auto reference = readReference (r);
+            double level = 0.0, residual = 0.0, worst = 0.0;
+            for (size_t c = 0; c < reference.size(); ++c)
+                for (size_t i = 0; i < reference[c].size(); ++i)
+                {
+                    const auto difference = output[c][i] - reference[c][i];
+                    level += reference[c][i] * reference[c][i];
+                    residual += difference * difference;
+                    worst = std::max (worst, std::abs (difference));
+                }
 
-        ASSERT_GT (level, 0.0) << r.name;
-        const auto residualDb = decibels (std::sqrt (residual / level));
-        std::cout << r.name << ": level " << decibels (std::sqrt (level / (double) (r.channels * r.length))) << " dBFS rms, residual " << residualDb << " dB against the render's level, largest difference "
-                  << decibels (worst + 1e-300) << " dBFS\n";
-        EXPECT_LE (residualDb, -120.0) << r.name;
+            ASSERT_GT (level, 0.0) << name;
+            const auto residualDb = decibels (std::sqrt (residual / level));
+            std::cout << name << ": level " << decibels (std::sqrt (level / (double) (r.channels * r.length))) << " dBFS rms, residual " << residualDb << " dB against the render's level, largest difference "
+                      << decibels (worst + 1e-300) << " dBFS\n";
+            EXPECT_LE (residualDb, -120.0) << name;
+        }
     }
 }
