@@ -11,6 +11,11 @@ namespace
 class EngineAdapter final : public Engine
 {
 public:
+    EngineAdapter() = default;
+#if VARNEL12_HAS_FORMS
+    explicit EngineAdapter (bool wideForm) { dsp.resampler.wide = wideForm; }
+#endif
+
     void prepare (double rate, int blockSize, int channels) override { dsp.prepareToPlay (rate, blockSize, channels, channels); }
     void parameterChanged (int index, float value) override { dsp.parameterChanged (index, value); }
     void process (int numSamples, float* const* channels) override { dsp.processFloat (numSamples, channels, channels); }
@@ -25,4 +30,11 @@ std::unique_ptr<Engine> VARNEL12_ENGINE_FACTORY()
 {
     return std::make_unique<EngineAdapter>();
 }
+
+#if VARNEL12_HAS_FORMS
+std::unique_ptr<Engine> makeCurrentPlainEngine()
+{
+    return std::make_unique<EngineAdapter> (false);
+}
+#endif
 } // namespace bench

@@ -21,6 +21,9 @@ public:
 
 std::unique_ptr<Engine> makeCurrentEngine();
 
+// This tree's engine held to its plain form, the one processors without AVX2 and FMA run.
+std::unique_ptr<Engine> makeCurrentPlainEngine();
+
 // Only in a benchmark built with VARNEL12_BASELINE_SOURCE.
 std::unique_ptr<Engine> makeBaselineEngine();
 } // namespace bench

@@ -221,20 +221,44 @@ struct EngineKind
 std::vector<EngineKind> engineKinds()
 {
     std::vector<EngineKind> kinds { { "this", bench::makeCurrentEngine } };
+    if (QMX::DSP::processorHasWideForm())
+        kinds.push_back ({ "plain", bench::makeCurrentPlainEngine });
 #if VARNEL12_HAS_BASELINE
     kinds.push_back ({ "baseline", bench::makeBaselineEngine });
 #endif
     return kinds;
 }
 
+// A playing track with its controls still; one whose automation moves a knob in every
+// block, so that the controls glide all the time; a track that has been silent for a while.
+enum class Activity
+{
+    playing,
+    gliding,
+    silent
+};
+
+constexpr Activity activities[] = { Activity::playing, Activity::gliding, Activity::silent };
+
+const char* activityName (Activity activity)
+{
+    switch (activity)
+    {
+        case Activity::playing: return "playing";
+        case Activity::gliding: return "gliding";
+        case Activity::silent: break;
+    }
+    return "silent";
+}
+
 // Past the start-up tube switch and the glides it sets off; a silent track has been silent
 // for a while, long enough for an engine to rest, if it does.
-std::unique_ptr<bench::Engine> makeSettledEngine (const EngineKind& kind, double rate, bool playing)
+std::unique_ptr<bench::Engine> makeSettledEngine (const EngineKind& kind, double rate, Activity activity)
 {
     auto engine = kind.make();
     engine->prepare (rate, blockSize, 2);
     juce::AudioBuffer<float> silence (2, blockSize);
-    const auto seconds = playing ? 3.0 : 8.0;
+    const auto seconds = activity == Activity::silent ? 8.0 : 3.0;
     for (int i = 0; i < (int) (seconds * rate / blockSize) + 1; ++i)
     {
         silence.clear();
@@ -268,19 +292,29 @@ juce::AudioBuffer<float> loopSource (double rate, bool playing)
 }
 
 // `instances` engines take turns on each block, the way a host runs one plug-in per track.
-void engineBlocks (benchmark::State& state, EngineKind kind, double rate, bool playing, int instances)
+void engineBlocks (benchmark::State& state, EngineKind kind, double rate, Activity activity, int instances)
 {
     const juce::ScopedNoDenormals noDenormals;
     std::vector<std::unique_ptr<bench::Engine>> engines;
     for (int i = 0; i < instances; ++i)
-        engines.push_back (makeSettledEngine (kind, rate, playing));
+        engines.push_back (makeSettledEngine (kind, rate, activity));
 
-    const auto source = loopSource (rate, playing);
+    const auto source = loopSource (rate, activity != Activity::silent);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    int position = 0;
+    int position = 0, block = 0;
 
     for (auto _ : state)
     {
+        // Bass and Treble sweep slowly, the way drawn automation reaches a plug-in.
+        if (activity == Activity::gliding)
+        {
+            const auto x = 0.5f + 0.3f * (float) std::sin (0.05 * block++);
+            for (auto& engine : engines)
+            {
+                engine->parameterChanged (6, x);
+                engine->parameterChanged (8, 1.0f - x);
+            }
+        }
         processTurn (engines, source, position, buffer);
         position = (position + blockSize) % source.getNumSamples();
     }
@@ -292,10 +326,102 @@ void engineBlocks (benchmark::State& state, EngineKind kind, double rate, bool p
 constexpr double tableRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 constexpr int manyInstances = 32;
 
-std::string engineRunName (const char* kind, double rate, bool playing, int instances)
+std::string engineRunName (const char* kind, double rate, Activity activity, int instances)
 {
-    return std::string ("engine/") + kind + "/" + std::to_string ((int) rate) + (playing ? "/playing" : "/silent")
+    return std::string ("engine/") + kind + "/" + std::to_string ((int) rate) + "/" + activityName (activity)
          + (instances > 1 ? "/instances:" + std::to_string (instances) : std::string());
+}
+} // namespace
+
+//==============================================================================
+namespace QMX
+{
+// The benchmark's way to the sections of the engine's runs, to time each alone on a playing
+// track: the input section with the interpolator, the oversampled chain, the decimator with
+// the output section. A run is as long as the engine makes it while no control moves.
+struct EngineSections
+{
+    static constexpr int runLength = Varnel12Dsp::maxRun;
+
+    static void input (Varnel12Dsp& dsp, const float* const* inputs)
+    {
+        for (int pair = 0; pair < dsp.numPairs(); ++pair)
+            dsp.inputSection (pair, inputs, 0, runLength);
+    }
+
+    static void chain (Varnel12Dsp& dsp)
+    {
+        const TubeSelection tube { dsp.activeTubeRow, dsp.activeBias, dsp.bank.targets[Slot::tubeGain] };
+        for (int pair = 0; pair < dsp.numPairs(); ++pair)
+            dsp.chainSection (pair, runLength * dsp.oversampling, tube);
+    }
+
+    static void output (Varnel12Dsp& dsp, float* const* outputs)
+    {
+        for (int pair = 0; pair < dsp.numPairs(); ++pair)
+            dsp.outputSection (pair, outputs, 0, runLength);
+    }
+};
+} // namespace QMX
+
+namespace
+{
+enum class Section
+{
+    input,
+    chain,
+    output
+};
+
+constexpr Section sections[] = { Section::input, Section::chain, Section::output };
+
+const char* sectionName (Section section)
+{
+    switch (section)
+    {
+        case Section::input: return "input";
+        case Section::chain: return "chain";
+        case Section::output: break;
+    }
+    return "output";
+}
+
+std::string sectionRunName (Section section, double rate)
+{
+    return std::string ("section/") + sectionName (section) + "/" + std::to_string ((int) rate);
+}
+
+// One section of this tree's engine in the form it runs here, run after run, on a stereo
+// track that has been playing for a second. Its counter is seconds of audio per second of
+// CPU, like the whole engine's, so that the sections' inverses add up to the engine's.
+void sectionRuns (benchmark::State& state, Section section, double rate)
+{
+    using QMX::EngineSections;
+    const juce::ScopedNoDenormals noDenormals;
+    QMX::Varnel12Dsp dsp (nullptr);
+    dsp.prepareToPlay (rate, blockSize, 2, 2);
+
+    const auto source = loopSource (rate, true);
+    juce::AudioBuffer<float> buffer (2, source.getNumSamples());
+    buffer.makeCopyOf (source);
+    dsp.processFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+
+    int position = 0;
+    for (auto _ : state)
+    {
+        const float* inputs[] = { source.getReadPointer (0, position), source.getReadPointer (1, position) };
+        float* outputs[] = { buffer.getWritePointer (0, position), buffer.getWritePointer (1, position) };
+        switch (section)
+        {
+            case Section::input: EngineSections::input (dsp, inputs); break;
+            case Section::chain: EngineSections::chain (dsp); break;
+            case Section::output: EngineSections::output (dsp, outputs); break;
+        }
+        benchmark::DoNotOptimize (outputs[0]);
+        position = (position + EngineSections::runLength) % (source.getNumSamples() - EngineSections::runLength);
+    }
+
+    state.counters["realtime"] = benchmark::Counter (EngineSections::runLength / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void registerEngineBenchmarks()
@@ -303,19 +429,23 @@ void registerEngineBenchmarks()
     for (const auto& kind : engineKinds())
     {
         for (auto rate : tableRates)
-            for (bool playing : { true, false })
-                benchmark::RegisterBenchmark (engineRunName (kind.name, rate, playing, 1).c_str(), engineBlocks, kind, rate, playing, 1)
+            for (auto activity : activities)
+                benchmark::RegisterBenchmark (engineRunName (kind.name, rate, activity, 1).c_str(), engineBlocks, kind, rate, activity, 1)
                     ->Unit (benchmark::kMicrosecond);
 
-        for (bool playing : { true, false })
-            benchmark::RegisterBenchmark (engineRunName (kind.name, 48000.0, playing, manyInstances).c_str(), engineBlocks, kind,
-                                          48000.0, playing, manyInstances)
+        for (auto activity : activities)
+            benchmark::RegisterBenchmark (engineRunName (kind.name, 48000.0, activity, manyInstances).c_str(), engineBlocks, kind,
+                                          48000.0, activity, manyInstances)
                 ->Unit (benchmark::kMillisecond);
     }
+
+    for (auto rate : tableRates)
+        for (auto section : sections)
+            benchmark::RegisterBenchmark (sectionRunName (section, rate).c_str(), sectionRuns, section, rate)->Unit (benchmark::kMicrosecond);
 }
 
 // Prints every run as usual and keeps each realtime factor (the median when runs repeat) for
-// the closing table.
+// the closing tables.
 class TableReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -334,25 +464,37 @@ public:
         }
     }
 
-    void printTable() const
+    void printTables() const
     {
-        const auto kinds = engineKinds();
-        const auto baseline = kinds.size() > 1;
+        printEngineTable ("this");
+        if (QMX::DSP::processorHasWideForm())
+            printEngineTable ("plain");
+        printSectionTable();
+    }
+
+private:
+    // Realtime factors by rate and activity, beside the baseline's when it runs.
+    void printEngineTable (const char* kind) const
+    {
+        const auto baseline = hasBaseline();
         std::cout << "\nRealtime factor of one stereo engine, 512-sample blocks"
-                  << (baseline ? " (ratio: this engine over the baseline, same run)" : "") << ":\n"
-                  << std::setw (22) << "rate" << std::setw (12) << "playing" << (baseline ? "  baseline  ratio" : "")
-                  << std::setw (12) << "silent" << (baseline ? "  baseline  ratio" : "") << "\n";
+                  << (std::string (kind) == "plain" ? ", held to the plain form" : "")
+                  << (baseline ? " (ratio: over the baseline, same run)" : "") << ":\n"
+                  << std::setw (22) << "rate";
+        for (auto activity : activities)
+            std::cout << std::setw (10) << activityName (activity) << (baseline ? "  baseline  ratio" : "");
+        std::cout << "\n";
 
         const auto row = [&] (const std::string& label, double rate, int instances)
         {
             std::cout << std::setw (22) << label << std::fixed << std::setprecision (1);
-            for (bool playing : { true, false })
+            for (auto activity : activities)
             {
-                const auto mine = value (engineRunName ("this", rate, playing, instances));
-                std::cout << std::setw (12) << mine;
+                const auto mine = value (engineRunName (kind, rate, activity, instances));
+                std::cout << std::setw (10) << mine;
                 if (baseline)
                 {
-                    const auto theirs = value (engineRunName ("baseline", rate, playing, instances));
+                    const auto theirs = value (engineRunName ("baseline", rate, activity, instances));
                     std::cout << std::setw (10) << theirs << std::setw (7) << std::setprecision (2) << mine / theirs
                               << std::setprecision (1);
                 }
@@ -365,7 +507,34 @@ public:
         std::cout << "(" << manyInstances << " instances take turns on each block; their figure is per instance.)\n";
     }
 
-private:
+    // Where a playing track's time goes, in nanoseconds per stereo sample: each section alone,
+    // and the glides as what a gliding track costs beyond a still one.
+    void printSectionTable() const
+    {
+        std::cout << "\nCost of this engine by section, ns per stereo sample:\n"
+                  << std::setw (22) << "rate" << std::setw (14) << "input+up" << std::setw (10) << "chain" << std::setw (14)
+                  << "down+output" << std::setw (10) << "glides" << std::setw (14) << "whole engine" << "\n";
+        const auto nanoseconds = [] (double realtime, double rate) { return realtime > 0.0 ? 1e9 / (realtime * rate) : 0.0; };
+        for (auto rate : tableRates)
+        {
+            std::cout << std::setw (22) << std::to_string ((int) rate) + " Hz" << std::fixed << std::setprecision (1);
+            for (auto section : sections)
+                std::cout << std::setw (section == Section::chain ? 10 : 14) << nanoseconds (value (sectionRunName (section, rate)), rate);
+            const auto still = nanoseconds (value (engineRunName ("this", rate, Activity::playing, 1)), rate);
+            const auto gliding = nanoseconds (value (engineRunName ("this", rate, Activity::gliding, 1)), rate);
+            std::cout << std::setw (10) << gliding - still << std::setw (14) << still << "\n";
+        }
+    }
+
+    static bool hasBaseline()
+    {
+#if VARNEL12_HAS_BASELINE
+        return true;
+#else
+        return false;
+#endif
+    }
+
     double value (const std::string& name) const
     {
         if (const auto m = median.find (name); m != median.end())
@@ -395,7 +564,7 @@ int main (int argc, char** argv)
     registerEngineBenchmarks();
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printTable();
+    reporter.printTables();
     benchmark::Shutdown();
     return 0;
 }

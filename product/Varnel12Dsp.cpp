@@ -554,31 +554,36 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
         storeLanes (wet + 2 * j, DSP::processFirstOrder (hp16b.data(), hp16bz, triodes.outputStage (t, kOut)) * level);
     };
 
-    // Pass j with the groups that have a sub-sample: all four once the pipeline is full.
+    // A run of a few sub-samples (a control glides) goes straight through: filling and
+    // emptying the pipeline would cost more than it overlaps.
     constexpr int depth = 3;
-    Double2 first {}, second {}, third {};
-    const auto partialPass = [&] (int j) __attribute__ ((always_inline))
+    if (subSamples <= depth)
     {
-        if (j >= depth)
+        for (int j = 0; j < subSamples; ++j)
+            outputStages (thirdStage (toneStages (inputStages (j))), j);
+    }
+    else
+    {
+        auto first = inputStages (0);
+        auto second = toneStages (first);
+        first = inputStages (1);
+        auto third = thirdStage (second);
+        second = toneStages (first);
+        first = inputStages (2);
+        for (int j = depth; j < subSamples; ++j)
+        {
             outputStages (third, j - depth);
-        if (j >= 2 && j - 2 < subSamples)
             third = thirdStage (second);
-        if (j >= 1 && j - 1 < subSamples)
             second = toneStages (first);
-        if (j < subSamples)
             first = inputStages (j);
-    };
-    for (int j = 0; j < std::min (depth, subSamples); ++j)
-        partialPass (j);
-    for (int j = depth; j < subSamples; ++j)
-    {
-        outputStages (third, j - depth);
+        }
+        outputStages (third, subSamples - 3);
         third = thirdStage (second);
         second = toneStages (first);
-        first = inputStages (j);
+        outputStages (third, subSamples - 2);
+        third = thirdStage (second);
+        outputStages (third, subSamples - 1);
     }
-    for (int j = subSamples; j < subSamples + depth; ++j)
-        partialPass (j);
 
     const auto store = [c] (ChannelStates& state, int row, Double2 value) { storeLanes (&state[row][c], value); };
     store (svfLineState, 0, line1);
@@ -762,8 +767,7 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
                 outputSection (pair, out, start, length);
         }
 
-        for (int i = 0; i < length; ++i)
-            meter.update (runCandidate[i]);
+        meter.update (runCandidate, length);
         start += length;
     }
 

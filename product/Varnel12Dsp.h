@@ -49,12 +49,31 @@ enum : int
 struct SmoothingBank
 {
     static constexpr int smoothCount = Slot::count;
+    // Stored in whole pairs, so that two slots glide at once; a spare slot rests at 0.
+    static constexpr int storedCount = (smoothCount + 1) / 2 * 2;
 
     void glide() noexcept
     {
         if (! moving)
             return;
 
+#if defined(__SSE2__)
+        const auto coeff = _mm_set1_pd (smoothCoeff);
+        const auto tolerance = _mm_set1_pd (1e-14);
+        const auto sign = _mm_set1_pd (-0.0);
+        auto allClose = _mm_castsi128_pd (_mm_set1_epi32 (-1));
+        for (size_t i = 0; i < storedCount; i += 2)
+        {
+            const auto s = _mm_loadu_pd (&smoothed[i]);
+            const auto t = _mm_loadu_pd (&targets[i]);
+            const auto next = _mm_add_pd (s, _mm_mul_pd (_mm_sub_pd (t, s), coeff));
+            const auto distance = _mm_andnot_pd (sign, _mm_sub_pd (t, next));
+            const auto close = _mm_or_pd (_mm_cmpeq_pd (next, s), _mm_cmplt_pd (distance, tolerance));
+            _mm_storeu_pd (&smoothed[i], _mm_or_pd (_mm_and_pd (close, t), _mm_andnot_pd (close, next)));
+            allClose = _mm_and_pd (allClose, close);
+        }
+        moving = _mm_movemask_pd (allClose) != 3;
+#else
         auto arrived = true;
         for (size_t i = 0; i < smoothCount; ++i)
         {
@@ -64,11 +83,12 @@ struct SmoothingBank
             arrived = arrived && close;
         }
         moving = ! arrived;
+#endif
     }
 
     double smoothCoeff = 0.0;
-    std::array<double, smoothCount> smoothed {};
-    std::array<double, smoothCount> targets {};
+    std::array<double, storedCount> smoothed {};
+    std::array<double, storedCount> targets {};
     bool moving = true;
 };
 
@@ -169,6 +189,9 @@ public:
     bool resting = false;
 
 private:
+    // The benchmark times the sections of a run one by one.
+    friend struct EngineSections;
+
     double oversampledRate() const noexcept { return oversampling * sampleRate; }
     int numChannels() const noexcept { return dryBuffer->numChannels; }
     int numPairs() const noexcept { return (numChannels() + 1) / 2; }

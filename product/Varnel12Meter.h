@@ -19,20 +19,30 @@ public:
     void design (double sampleRate) noexcept;
     void reset() noexcept;
 
-    // One base-rate sample of the tap. Direct form I, so that the fed-back output can be held
-    // to full scale: after a loud burst the needle leaves the peg at its normal rate.
-    void update (double candidate) noexcept
+    // Base-rate samples of the tap. Direct form I, so that the fed-back output can be held
+    // to full scale: after a loud burst the needle leaves the peg at its normal rate. The
+    // reading follows at the end of the samples.
+    void update (const double* candidates, int count) noexcept
     {
-        const auto x = std::abs (candidate);
         const auto* r = meterLowpass.data();
-        const auto y = r[DSP::Coeff::b0] * x + r[DSP::Coeff::b1] * meterX1 + r[DSP::Coeff::b2] * meterX2
-                     - r[DSP::Coeff::a1] * meterY1 - r[DSP::Coeff::a2] * meterY2;
-        meterY2 = meterY1;
-        meterY1 = fullScale (y);
-        meterX2 = meterX1;
-        meterX1 = x;
+        auto x1 = meterX1, x2 = meterX2, y1 = meterY1, y2 = meterY2, y = meterValue.load (std::memory_order_relaxed);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x = std::abs (candidates[i]);
+            y = r[DSP::Coeff::b0] * x + r[DSP::Coeff::b1] * x1 + r[DSP::Coeff::b2] * x2 - r[DSP::Coeff::a1] * y1 - r[DSP::Coeff::a2] * y2;
+            y2 = y1;
+            y1 = fullScale (y);
+            x2 = x1;
+            x1 = x;
+        }
+        meterX1 = x1;
+        meterX2 = x2;
+        meterY1 = y1;
+        meterY2 = y2;
         meterValue.store (y, std::memory_order_relaxed);
     }
+
+    void update (double candidate) noexcept { update (&candidate, 1); }
 
     // With silence in, whether the needle has come down so far (below 1e-20) that it may as
     // well stop at 0: the filter alone would take about a minute to get there.
