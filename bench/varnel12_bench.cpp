@@ -343,23 +343,26 @@ struct EngineSections
 {
     static constexpr int runLength = Varnel12Dsp::maxRun;
 
+    // Controls that hold still, as on a track without automation.
+    static ControlRows held (const Varnel12Dsp& dsp) { return { dsp.bank.smoothed.data(), 0 }; }
+
     static void input (Varnel12Dsp& dsp, const float* const* inputs)
     {
         for (int pair = 0; pair < dsp.numPairs(); ++pair)
-            dsp.inputSection (pair, inputs, 0, runLength);
+            dsp.inputSection (pair, inputs, 0, runLength, held (dsp));
     }
 
     static void chain (Varnel12Dsp& dsp)
     {
         const TubeSelection tube { dsp.activeTubeRow, dsp.activeBias, dsp.bank.targets[Slot::tubeGain] };
         for (int pair = 0; pair < dsp.numPairs(); ++pair)
-            dsp.chainSection (pair, runLength * dsp.oversampling, tube);
+            dsp.chainSection (pair, runLength * dsp.oversampling, tube, held (dsp));
     }
 
     static void output (Varnel12Dsp& dsp, float* const* outputs)
     {
         for (int pair = 0; pair < dsp.numPairs(); ++pair)
-            dsp.outputSection (pair, outputs, 0, runLength);
+            dsp.outputSection (pair, outputs, 0, runLength, held (dsp));
     }
 };
 } // namespace QMX

@@ -455,14 +455,11 @@ void Varnel12Dsp::modeSwitch (int c) noexcept
 // Polarity, input transformer and mode blend for channels c and c + 1 (the second a silent
 // stand-in when the channel count is odd), then the interpolator.
 template <typename Sample>
-void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept
+void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept
 {
     using DSP::Double2;
-    const auto& s = bank.smoothed;
     const auto c = 2 * pair;
     const auto lanes = std::min (2, numChannels() - c);
-    const auto polarity = 2.0 * s[Slot::phase] - 1.0;
-    const auto line = s[Slot::micLine];
     auto& up = upHistory[(size_t) pair];
     auto& dryLine = *dryBuffer;
 
@@ -480,7 +477,9 @@ void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, in
                 silentSamples = std::min (silentSamples, (long long) (length - 1 - i));
         }
 
-        const auto m = x * polarity;
+        const auto* s = controls.at (i);
+        const auto m = x * (2.0 * s[Slot::phase] - 1.0);
+        const auto line = s[Slot::micLine];
         const auto y = transformer (xfmrHighpass, state, flux, inputXfmrDrive, invSampleRate, xfmrLeak, m);
         DSP::storeLanes (up.append (1), ((m - y) * line + y) * inputGain);
         resampler.upsample (up.newest (DSP::interpolatorTaps), runSub[pair] + 2 * oversampling * i);
@@ -492,28 +491,27 @@ void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, in
 // The oversampled chain for channels c and c + 1 side by side, sub-sample after sub-sample;
 // each channel's arithmetic is exactly what it would be alone. The results go straight into
 // the decimator's delay line.
-void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection& selection) noexcept
+template <bool controlsGlide>
+void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection& selection, ControlRows controls) noexcept
 {
     using DSP::Double2;
     using DSP::loadLanes;
     using DSP::storeLanes;
-    const auto& s = bank.smoothed;
     const auto c = 2 * pair;
 
     // Local copies of the controls, coefficients and states: nothing the loop writes can
-    // reach them, so they stay in registers.
+    // reach them, so they stay in registers. Gliding controls are read per sample instead,
+    // each sub-sample taking those of the sample it belongs to.
     const TriodeRun triodes (stages, selection);
-    const auto copyRecord = [&s] (int slot)
+    std::array<double, SmoothingBank::storedCount> held;
+    if (! controlsGlide)
+        std::copy_n (controls.first, held.size(), held.begin());
+    const auto samplePosition = oversampling / 2; // log2 of the factor: 1, 2 or 4
+    const auto controlsOf = [&] (int j) __attribute__ ((always_inline))
     {
-        DSP::CoefficientRecord record;
-        std::copy_n (&s[(size_t) slot], record.size(), record.begin());
-        return record;
+        return controlsGlide ? controls.at (j >> samplePosition) : held.data();
     };
-    DSP::StateVariableParameters network;
-    std::copy_n (&s[Slot::inputNetwork], network.size(), network.begin());
-    const auto bass = copyRecord (Slot::bass), mid = copyRecord (Slot::mid), treble = copyRecord (Slot::treble);
     const auto hp16 = highpass16, hp2 = highpass2, hp7 = highpass7, hp16b = highpass16b;
-    const auto micLine = s[Slot::micLine], taper = s[Slot::outputTaper], level = s[Slot::outputLevel];
 
     const auto load = [c] (const ChannelStates& state, int row) { return loadLanes<Double2> (&state[row][c]); };
     auto line1 = load (svfLineState, 0), line2 = load (svfLineState, 1);
@@ -533,25 +531,29 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     auto* wet = downHistory[(size_t) pair].append (subSamples);
     const auto inputStages = [&] (int j) __attribute__ ((always_inline))
     {
+        const auto* s = controlsOf (j);
+        const auto* network = s + Slot::inputNetwork;
         const auto x = loadLanes<Double2> (in + 2 * j);
         const auto plate1 = triodes.triode1 (x, k1);
-        const auto lineLane = DSP::processStateVariable (network.data(), line1, line2, lineLaneGain * x);
-        const auto micLane = DSP::processStateVariable (network.data(), mic1, mic2, micLaneGain * (micPadGain * plate1));
-        return micLane + (lineLane - micLane) * micLine;
+        const auto lineLane = DSP::processStateVariable (network, line1, line2, lineLaneGain * x);
+        const auto micLane = DSP::processStateVariable (network, mic1, mic2, micLaneGain * (micPadGain * plate1));
+        return micLane + (lineLane - micLane) * s[Slot::micLine];
     };
-    const auto toneStages = [&] (Double2 r) __attribute__ ((always_inline))
+    const auto toneStages = [&] (Double2 r, int j) __attribute__ ((always_inline))
     {
+        const auto* s = controlsOf (j);
         auto t = triodes.triode2 (r);
         t = DSP::processFirstOrder (hp16.data(), hp16z, t);
-        t = DSP::processFirstOrder (bass.data(), bassZ, t); // a first-order shelf
-        t = DSP::processRecord (mid.data(), mid1, mid2, t);
-        t = DSP::processRecord (treble.data(), treble1, treble2, t);
-        return DSP::processFirstOrder (hp2.data(), hp2z, t * taper);
+        t = DSP::processFirstOrder (s + Slot::bass, bassZ, t); // a first-order shelf
+        t = DSP::processRecord (s + Slot::mid, mid1, mid2, t);
+        t = DSP::processRecord (s + Slot::treble, treble1, treble2, t);
+        return DSP::processFirstOrder (hp2.data(), hp2z, t * s[Slot::outputTaper]);
     };
     const auto thirdStage = [&] (Double2 t) __attribute__ ((always_inline)) { return DSP::processFirstOrder (hp7.data(), hp7z, triodes.triode3 (t, k3)); };
     const auto outputStages = [&] (Double2 t, int j) __attribute__ ((always_inline))
     {
-        storeLanes (wet + 2 * j, DSP::processFirstOrder (hp16b.data(), hp16bz, triodes.outputStage (t, kOut)) * level);
+        const auto y = DSP::processFirstOrder (hp16b.data(), hp16bz, triodes.outputStage (t, kOut));
+        storeLanes (wet + 2 * j, y * controlsOf (j)[Slot::outputLevel]);
     };
 
     // A run of a few sub-samples (a control glides) goes straight through: filling and
@@ -560,26 +562,26 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     if (subSamples <= depth)
     {
         for (int j = 0; j < subSamples; ++j)
-            outputStages (thirdStage (toneStages (inputStages (j))), j);
+            outputStages (thirdStage (toneStages (inputStages (j), j)), j);
     }
     else
     {
         auto first = inputStages (0);
-        auto second = toneStages (first);
+        auto second = toneStages (first, 0);
         first = inputStages (1);
         auto third = thirdStage (second);
-        second = toneStages (first);
+        second = toneStages (first, 1);
         first = inputStages (2);
         for (int j = depth; j < subSamples; ++j)
         {
             outputStages (third, j - depth);
             third = thirdStage (second);
-            second = toneStages (first);
+            second = toneStages (first, j - 1);
             first = inputStages (j);
         }
         outputStages (third, subSamples - 3);
         third = thirdStage (second);
-        second = toneStages (first);
+        second = toneStages (first, subSamples - 1);
         outputStages (third, subSamples - 2);
         third = thirdStage (second);
         outputStages (third, subSamples - 1);
@@ -607,19 +609,14 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
 // Decimation, output filters, output transformer, mix, tube switch, mute and power for
 // channels c and c + 1, and their meter candidates.
 template <typename Sample>
-void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int length) noexcept
+void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept
 {
     using DSP::Double2;
     using DSP::loadLanes;
     using DSP::storeLanes;
-    const auto& s = bank.smoothed;
     const auto c = 2 * pair;
-    const auto line = s[Slot::micLine];
     const auto& down = downHistory[(size_t) pair];
 
-    DSP::CoefficientRecord records[3];
-    for (int k = 0; k < 3; ++k)
-        std::copy_n (&s[(size_t) (Slot::outputFilterA + 5 * k)], 5, records[k].begin());
     Double2 z[3][2];
     for (int k = 0; k < 3; ++k)
         for (int row = 0; row < 2; ++row)
@@ -633,10 +630,11 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
         const auto* window = down.newest (resampler.decimatorWindow() + (length - i) * oversampling);
         const auto decimated = resampler.decimate (window) / inputGain;
 
-        const auto a = DSP::processRecord (records[0].data(), z[0][0], z[0][1], decimated);
-        const auto b = micOutputGain * DSP::processRecord (records[2].data(), z[2][0], z[2][1],
-                                                           DSP::processRecord (records[1].data(), z[1][0], z[1][1], decimated));
-        const auto o = (a * lineOutputGain - b) * line + b;
+        const auto* s = controls.at (i);
+        const auto a = DSP::processRecord (s + Slot::outputFilterA, z[0][0], z[0][1], decimated);
+        const auto b = micOutputGain * DSP::processRecord (s + Slot::outputFilterC, z[2][0], z[2][1],
+                                                           DSP::processRecord (s + Slot::outputFilterB, z[1][0], z[1][1], decimated));
+        const auto o = (a * lineOutputGain - b) * s[Slot::micLine] + b;
         runTransformed[i] = transformer (xfmrHighpass, state, flux, outputXfmrDrive, invSampleRate, xfmrLeak, o);
     }
 
@@ -651,6 +649,7 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
     const auto lanes = std::min (2, numChannels() - c);
     for (int i = 0; i < length; ++i)
     {
+        const auto* s = controls.at (i);
         auto candidate = runCandidate[i];
         for (int lane = 0; lane < lanes; ++lane)
         {
@@ -671,58 +670,68 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
 }
 
 template <typename Sample>
-void Varnel12Dsp::inputSection (int pair, const Sample* const* inputs, int start, int length) noexcept
+void Varnel12Dsp::inputSection (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept
 {
 #if QMX_WIDE_FORM
     if (resampler.wide)
-        return inputRunWide (pair, inputs, start, length);
+        return inputRunWide (pair, inputs, start, length, controls);
 #endif
-    inputRun (pair, inputs, start, length);
+    inputRun (pair, inputs, start, length, controls);
 }
 
-void Varnel12Dsp::chainSection (int pair, int subSamples, const TubeSelection& tube) noexcept
+void Varnel12Dsp::chainSection (int pair, int subSamples, const TubeSelection& tube, ControlRows controls) noexcept
+{
+    const auto glides = controls.stride != 0;
+#if QMX_WIDE_FORM
+    if (resampler.wide)
+        return glides ? oversampledRunWide<true> (pair, subSamples, tube, controls)
+                      : oversampledRunWide<false> (pair, subSamples, tube, controls);
+#endif
+    if (glides)
+        return oversampledRun<true> (pair, subSamples, tube, controls);
+    oversampledRun<false> (pair, subSamples, tube, controls);
+}
+
+template <typename Sample>
+void Varnel12Dsp::outputSection (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept
 {
 #if QMX_WIDE_FORM
     if (resampler.wide)
-        return oversampledRunWide (pair, subSamples, tube);
+        return outputRunWide (pair, outputs, start, length, controls);
 #endif
-    oversampledRun (pair, subSamples, tube);
-}
-
-template <typename Sample>
-void Varnel12Dsp::outputSection (int pair, Sample* const* outputs, int start, int length) noexcept
-{
-#if QMX_WIDE_FORM
-    if (resampler.wide)
-        return outputRunWide (pair, outputs, start, length);
-#endif
-    outputRun (pair, outputs, start, length);
+    outputRun (pair, outputs, start, length, controls);
 }
 
 #if QMX_WIDE_FORM
 template <typename Sample>
-void Varnel12Dsp::inputRunWide (int pair, const Sample* const* inputs, int start, int length) noexcept
+void Varnel12Dsp::inputRunWide (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept
 {
-    inputRun (pair, inputs, start, length);
+    inputRun (pair, inputs, start, length, controls);
 }
 
-void Varnel12Dsp::oversampledRunWide (int pair, int subSamples, const TubeSelection& tube) noexcept
+template <bool controlsGlide>
+void Varnel12Dsp::oversampledRunWide (int pair, int subSamples, const TubeSelection& tube, ControlRows controls) noexcept
 {
-    oversampledRun (pair, subSamples, tube);
+    oversampledRun<controlsGlide> (pair, subSamples, tube, controls);
 }
 
 template <typename Sample>
-void Varnel12Dsp::outputRunWide (int pair, Sample* const* outputs, int start, int length) noexcept
+void Varnel12Dsp::outputRunWide (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept
 {
-    outputRun (pair, outputs, start, length);
+    outputRun (pair, outputs, start, length, controls);
 }
 #endif
 
+// A switch runs while a channel's envelope is up, and is about to from the moment it is
+// armed: its count starts in the middle of a run once the envelope rises past 0.05.
 bool Varnel12Dsp::switchRunning() const noexcept
 {
     for (int c = 0; c < numChannels(); ++c)
-        if (bank.smoothed[(size_t) (Slot::switchEnvelope + c)] > 0.05)
+    {
+        const auto slot = (size_t) (Slot::switchEnvelope + c);
+        if (bank.smoothed[slot] > 0.05 || bank.targets[slot] > 0.05)
             return true;
+    }
     return false;
 }
 
@@ -749,22 +758,37 @@ void Varnel12Dsp::process (int numSamples, const Sample* const* inputs, Sample* 
     processedPeak = 0.0;
     for (int start = 0; start < numSamples;)
     {
-        bank.glide();
-        const auto length = bank.moving || switchRunning() ? 1 : std::min (numSamples - start, maxRun);
+        auto length = std::min (numSamples - start, maxRun);
+        ControlRows controls { bank.smoothed.data(), 0 };
+        if (switchRunning())
+        {
+            bank.glide();
+            length = 1;
+        }
+        else if (bank.moving)
+        {
+            length = std::min (length, glideRun);
+            for (int i = 0; i < length; ++i)
+            {
+                bank.glide();
+                std::copy (bank.smoothed.begin(), bank.smoothed.end(), glidedRows[i]);
+            }
+            controls = { glidedRows[0], SmoothingBank::storedCount };
+        }
         std::fill_n (runCandidate, length, 0.0);
 
         if (channels >= 1)
         {
             silentSamples += length;
             for (int pair = 0; pair < pairs; ++pair)
-                inputSection (pair, in, start, length);
+                inputSection (pair, in, start, length, controls);
 
             const TubeSelection tube { activeTubeRow, activeBias, bank.targets[Slot::tubeGain] };
             for (int pair = 0; pair < pairs; ++pair)
-                chainSection (pair, length * oversampling, tube);
+                chainSection (pair, length * oversampling, tube, controls);
 
             for (int pair = 0; pair < pairs; ++pair)
-                outputSection (pair, out, start, length);
+                outputSection (pair, out, start, length, controls);
         }
 
         meter.update (runCandidate, length);
@@ -873,6 +897,10 @@ void Varnel12Dsp::processBypassedDouble (int numSamples, const double* const* in
 {
     processBypassed (numSamples, inputs, outputs);
 }
+
+// The benchmark times the float sections on their own.
+template void Varnel12Dsp::inputSection<float> (int, const float* const*, int, int, ControlRows) noexcept;
+template void Varnel12Dsp::outputSection<float> (int, float* const*, int, int, ControlRows) noexcept;
 
 double Varnel12Dsp::getMeterValue (int) const
 {

@@ -52,12 +52,14 @@ struct SmoothingBank
     // Stored in whole pairs, so that two slots glide at once; a spare slot rests at 0.
     static constexpr int storedCount = (smoothCount + 1) / 2 * 2;
 
-    void glide() noexcept
+    [[gnu::always_inline]] void glide() noexcept
     {
         if (! moving)
             return;
 
 #if defined(__SSE2__)
+        // Two slots at a time, without branches: a slot is close when the step no longer
+        // changes it or leaves it within the tolerance of its target.
         const auto coeff = _mm_set1_pd (smoothCoeff);
         const auto tolerance = _mm_set1_pd (1e-14);
         const auto sign = _mm_set1_pd (-0.0);
@@ -90,6 +92,16 @@ struct SmoothingBank
     std::array<double, storedCount> smoothed {};
     std::array<double, storedCount> targets {};
     bool moving = true;
+};
+
+// The controls each sample of a run reads: a row of the bank's slots per sample while they
+// glide, or one row for every sample while they hold still (stride 0).
+struct ControlRows
+{
+    const double* first;
+    int stride;
+
+    const double* at (int sample) const noexcept { return first + stride * sample; }
 };
 
 class Varnel12Dsp final : public BaseDsp
@@ -202,32 +214,40 @@ private:
     void loadSteadyValues (int channel) noexcept;
     bool settledForRest() const noexcept;
 
-    // A run of base-rate samples that share their controls: every one while a control glides
-    // or a tube switch runs, else up to maxRun. Each section takes the whole run at once, so
-    // that its states and coefficients stay in registers from one sample to the next.
+    // A run of base-rate samples: each section takes the whole run at once, so that its
+    // states stay in registers from one sample to the next. While the controls hold still a
+    // run is up to maxRun long and they stay in registers too; while they glide, up to
+    // glideRun, each sample reading its own row of glided controls; while a tube switch runs,
+    // a single sample, since the switch changes the stages' tube and states as it goes.
     static constexpr int maxRun = 64;
+    static constexpr int glideRun = 16;
     bool switchRunning() const noexcept;
 
     // The sections of a run for one pair of channels. Each runs in the plain form or the
     // wide one (see QMX_WIDE_TARGET), as the resampler does: the same code, inlined into both.
     template <typename Sample>
-    void inputSection (int pair, const Sample* const* inputs, int start, int length) noexcept;
-    void chainSection (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    void inputSection (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept;
+    void chainSection (int pair, int subSamples, const TubeSelection& tube, ControlRows controls) noexcept;
     template <typename Sample>
-    void outputSection (int pair, Sample* const* outputs, int start, int length) noexcept;
+    void outputSection (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept;
 
     template <typename Sample>
-    [[gnu::always_inline]] inline void inputRun (int pair, const Sample* const* inputs, int start, int length) noexcept;
-    [[gnu::always_inline]] inline void oversampledRun (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    [[gnu::always_inline]] inline void inputRun (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept;
+    template <bool controlsGlide>
+    [[gnu::always_inline]] inline void oversampledRun (int pair, int subSamples, const TubeSelection& tube, ControlRows controls) noexcept;
     template <typename Sample>
-    [[gnu::always_inline]] inline void outputRun (int pair, Sample* const* outputs, int start, int length) noexcept;
+    [[gnu::always_inline]] inline void outputRun (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept;
 #if QMX_WIDE_FORM
     template <typename Sample>
-    QMX_WIDE_TARGET void inputRunWide (int pair, const Sample* const* inputs, int start, int length) noexcept;
-    QMX_WIDE_TARGET void oversampledRunWide (int pair, int subSamples, const TubeSelection& tube) noexcept;
+    QMX_WIDE_TARGET void inputRunWide (int pair, const Sample* const* inputs, int start, int length, ControlRows controls) noexcept;
+    template <bool controlsGlide>
+    QMX_WIDE_TARGET void oversampledRunWide (int pair, int subSamples, const TubeSelection& tube, ControlRows controls) noexcept;
     template <typename Sample>
-    QMX_WIDE_TARGET void outputRunWide (int pair, Sample* const* outputs, int start, int length) noexcept;
+    QMX_WIDE_TARGET void outputRunWide (int pair, Sample* const* outputs, int start, int length, ControlRows controls) noexcept;
 #endif
+
+    // The glided controls of a run, sample by sample.
+    double glidedRows[glideRun][SmoothingBank::storedCount] {};
 
     // The run's interpolated input by pair of channels, frame by frame (the interpolator may
     // write up to four frames per sample), its dry samples and its meter candidates.

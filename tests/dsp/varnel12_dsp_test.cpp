@@ -273,6 +273,45 @@ TEST (Varnel12Dsp, ChannelsEqualSeparateMonoRuns)
     }
 }
 
+// The engine groups samples into runs by what its controls do (still, gliding, a tube
+// switch), and the host cuts the audio into blocks of any size: neither may change a single
+// bit of the output. Controls move every 1024 samples, which both cuttings respect.
+TEST (Varnel12Dsp, HowTheBlocksAreCutChangesNothing)
+{
+    const auto moveControls = [] (Varnel12Dsp& engine, int position)
+    {
+        const auto step = position / 1024;
+        engine.parameterChanged (bass, 0.5f + 0.4f * (float) std::sin (0.9 * step));
+        engine.parameterChanged (treble, 0.5f + 0.4f * (float) std::cos (0.7 * step));
+        engine.parameterChanged (output, 0.3f + 0.05f * (float) (step % 3));
+        if (step == 3)
+            engine.parameterChanged (tube, 1.0f);
+    };
+    const auto render = [&] (double rate, bool wide, const std::vector<int>& cuts)
+    {
+        Varnel12Dsp engine (nullptr);
+        engine.resampler.wide = wide;
+        prepareSettled (engine, rate);
+        auto signal = noise (2, 0.5, rate, 3);
+        const auto length = (int) signal[0].size();
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            if (start % 1024 == 0)
+                moveControls (engine, start);
+            const auto toBoundary = 1024 - start % 1024;
+            const auto n = std::min ({ cuts[(size_t) k % cuts.size()], toBoundary, length - start });
+            double* channels[] = { signal[0].data() + start, signal[1].data() + start };
+            engine.processDouble (n, channels, channels);
+            start += n;
+        }
+        return signal;
+    };
+
+    for (const bool wide : { false, QMX::DSP::processorHasWideForm() })
+        for (const auto rate : { 48000.0, 96000.0, 192000.0 })
+            EXPECT_EQ (render (rate, wide, { 1024 }), render (rate, wide, { 1, 7, 64, 333, 3, 100 })) << rate << (wide ? " wide" : " plain");
+}
+
 TEST (Varnel12Dsp, InPlaceFloatAndDoubleAgree)
 {
     const auto input = sine (2, 0.2, 44100.0, 220.0, 0.3);
