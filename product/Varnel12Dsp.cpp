@@ -506,10 +506,10 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     std::array<double, SmoothingBank::storedCount> held;
     if (! controlsGlide)
         std::copy_n (controls.first, held.size(), held.begin());
-    const auto samplePosition = oversampling / 2; // log2 of the factor: 1, 2 or 4
+    const auto subSampleShift = oversampling / 2; // log2 of the factor: 1, 2 or 4
     const auto controlsOf = [&] (int j) __attribute__ ((always_inline))
     {
-        return controlsGlide ? controls.at (j >> samplePosition) : held.data();
+        return controlsGlide ? controls.at (j >> subSampleShift) : held.data();
     };
     const auto hp16 = highpass16, hp2 = highpass2, hp7 = highpass7, hp16b = highpass16b;
 

@@ -52,7 +52,7 @@ struct SmoothingBank
     // Stored in whole pairs, so that two slots glide at once; a spare slot rests at 0.
     static constexpr int storedCount = (smoothCount + 1) / 2 * 2;
 
-    [[gnu::always_inline]] void glide() noexcept
+    void glide() noexcept
     {
         if (! moving)
             return;
