@@ -1,5 +1,6 @@
 // Compiled twice: for this tree's engine, and with QMX renamed for an earlier commit's engine,
-// so that both live in one program without their classes colliding.
+// so that both live in one program without their classes colliding. Only this tree's engine
+// is known to have a plain and a wide form (VARNEL12_HAS_FORMS).
 #include "bench_engine.h"
 
 #include "Varnel12Dsp.h"

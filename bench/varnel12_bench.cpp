@@ -1,9 +1,11 @@
 // Speed of the engine and of the real processor, as realtime factors (seconds of audio per
-// second of CPU). The engine runs stereo, 512-sample blocks, on a playing and on a silent
-// track, alone and as one of 32 instances that take turns on the same block; built with an
-// earlier commit's engine (scripts/bench-compare), it runs that one beside it, interleaved,
-// and the closing table gives the ratio of the medians. Also: the cost of a decaying tail
-// against the cost on signal, and the memory one prepared stereo engine holds.
+// second of CPU). The engine runs stereo, 512-sample blocks, on a playing track, on one whose
+// automation keeps a knob gliding and on a silent one, alone and as one of 32 instances that
+// take turns on the same block, in the form this processor runs and in the plain form; built
+// with an earlier commit's engine (scripts/bench-compare), it runs that one beside it,
+// interleaved, and the closing tables give the ratio of the medians. Each section of the
+// engine's runs is also timed alone, for where a playing track's time goes. Also: the cost of
+// a decaying tail against the cost on signal, and the memory one prepared stereo engine holds.
 #include "Varnel12Dsp.h"
 #include "bench_engine.h"
 #include "Varnel12Processor.h"

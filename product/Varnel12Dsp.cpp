@@ -426,13 +426,11 @@ void Varnel12Dsp::loadSteadyValues (int c) noexcept
 
 //==============================================================================
 // A Tube or Bias change: the envelope starts the count, the new tube applies under the mute
-// after 0.3 s, and the count ends 0.1 s later.
+// after 0.3 s, and the count ends 0.1 s later. Counts one sample of channel c while its
+// envelope is up.
 void Varnel12Dsp::modeSwitch (int c) noexcept
 {
     auto& t = bank.targets;
-    if (bank.smoothed[(size_t) (Slot::switchEnvelope + c)] <= 0.05)
-        return;
-
     bank.moving = true;
     --switchCountdown[c];
 
@@ -647,6 +645,7 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
     // Channel by channel from here: a tube switch that applies on the first channel already
     // changes the transformer gain of the second (and may reload their states).
     const auto lanes = std::min (2, numChannels() - c);
+    auto peak = processedPeak;
     for (int i = 0; i < length; ++i)
     {
         const auto* s = controls.at (i);
@@ -655,9 +654,10 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
         {
             const auto d = runDry[c + lane][i];
             const auto processed = outputXfmrGain * runTransformed[i][lane];
-            processedPeak = std::max (processedPeak, std::abs (processed));
+            peak = std::max (peak, std::abs (processed));
             const auto mixed = d + (processed - d) * s[Slot::mix];
-            modeSwitch (c + lane);
+            if (bank.smoothed[(size_t) (Slot::switchEnvelope + c + lane)] > 0.05)
+                modeSwitch (c + lane);
             const auto muted = mixed * s[Slot::switchMute];
             outputs[c + lane][start + i] = (Sample) (d + (muted - d) * s[Slot::power]);
 
@@ -667,6 +667,7 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
         }
         runCandidate[i] = candidate;
     }
+    processedPeak = peak;
 }
 
 template <typename Sample>

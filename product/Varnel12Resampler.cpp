@@ -82,32 +82,29 @@ Double2 decimateLanes (const double* kernel, const double* window, int frames) n
 }
 
 #if QMX_WIDE_FORM
-// Four phases of one lane per vector: a tap's four phase coefficients against one sample
-// broadcast. Leaf functions, so that no code built for AVX2 is shared with the rest.
-QMX_WIDE_TARGET void upsampleWide (const double (&kernel)[taps][DSP::maxOversampling],
-                                                         const double* window, double* sub) noexcept
+// A frame of both lanes, twice, against two phases of a tap, each twice: every vector holds
+// two output frames in their order, and a factor of 2 or 1 needs only the first vector. Even
+// and odd taps sum apart. Leaf functions, so that no code built for AVX2 is shared with the rest.
+template <int vectors>
+QMX_WIDE_TARGET void upsampleWide (const double (&kernel)[taps][2 * DSP::maxOversampling], const double* window, double* sub) noexcept
 {
-    auto left0 = _mm256_setzero_pd(), right0 = _mm256_setzero_pd();
-    auto left1 = _mm256_setzero_pd(), right1 = _mm256_setzero_pd();
+    __m256d even[vectors], odd[vectors];
+    for (int v = 0; v < vectors; ++v)
+        even[v] = odd[v] = _mm256_setzero_pd();
     int m = 0;
     for (; m + 2 <= taps; m += 2)
     {
-        const auto c0 = _mm256_load_pd (kernel[m]);
-        const auto c1 = _mm256_load_pd (kernel[m + 1]);
-        left0 = _mm256_fmadd_pd (c0, _mm256_broadcast_sd (window + 2 * m), left0);
-        right0 = _mm256_fmadd_pd (c0, _mm256_broadcast_sd (window + 2 * m + 1), right0);
-        left1 = _mm256_fmadd_pd (c1, _mm256_broadcast_sd (window + 2 * m + 2), left1);
-        right1 = _mm256_fmadd_pd (c1, _mm256_broadcast_sd (window + 2 * m + 3), right1);
+        const auto x0 = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (window + 2 * m));
+        const auto x1 = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (window + 2 * m + 2));
+        for (int v = 0; v < vectors; ++v)
+        {
+            even[v] = _mm256_fmadd_pd (_mm256_load_pd (kernel[m] + 4 * v), x0, even[v]);
+            odd[v] = _mm256_fmadd_pd (_mm256_load_pd (kernel[m + 1] + 4 * v), x1, odd[v]);
+        }
     }
-    const auto c = _mm256_load_pd (kernel[m]);
-    const auto left = _mm256_add_pd (_mm256_fmadd_pd (c, _mm256_broadcast_sd (window + 2 * m), left0), left1);
-    const auto right = _mm256_add_pd (_mm256_fmadd_pd (c, _mm256_broadcast_sd (window + 2 * m + 1), right0), right1);
-
-    // Phases by lane into frames: (l0 r0 l1 r1) and (l2 r2 l3 r3).
-    const auto evenPhases = _mm256_unpacklo_pd (left, right);
-    const auto oddPhases = _mm256_unpackhi_pd (left, right);
-    _mm256_storeu_pd (sub, _mm256_permute2f128_pd (evenPhases, oddPhases, 0x20));
-    _mm256_storeu_pd (sub + 4, _mm256_permute2f128_pd (evenPhases, oddPhases, 0x31));
+    const auto last = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (window + 2 * m));
+    for (int v = 0; v < vectors; ++v)
+        _mm256_storeu_pd (sub + 4 * v, _mm256_add_pd (_mm256_fmadd_pd (_mm256_load_pd (kernel[m] + 4 * v), last, even[v]), odd[v]));
 }
 
 // Two frames per vector against the taps doubled; the window is a whole number of vectors.
@@ -149,6 +146,9 @@ void Resampler::design (int newFactor) noexcept
     for (int j = 0; j < oversampling; ++j)
         for (int m = 0; m < taps; ++m)
             upKernel[m][j] = up[j][taps - 1 - m];
+    for (int m = 0; m < taps; ++m)
+        for (int j = 0; j < DSP::maxOversampling; ++j)
+            upKernelPairs[m][2 * j] = upKernelPairs[m][2 * j + 1] = upKernel[m][j];
 
     // The decimator's tap 0 meets the oldest held sample, tap k the one pushed k pushes ago.
     const auto len = 32 * oversampling + 1;
@@ -164,7 +164,7 @@ void Resampler::upsample (const double* window, double* sub) const noexcept
 {
 #if QMX_WIDE_FORM
     if (wide)
-        return upsampleWide (upKernel, window, sub);
+        return oversampling == 4 ? upsampleWide<2> (upKernelPairs, window, sub) : upsampleWide<1> (upKernelPairs, window, sub);
 #endif
     switch (oversampling)
     {

@@ -46,7 +46,7 @@ public:
     int decimatorWindow() const noexcept { return 32 * oversampling + 2; }
 
     // The L sub-samples of the newest input frame: `window` holds the 33 newest input frames,
-    // oldest first; `sub` receives L frames.
+    // oldest first; `sub` receives L frames, and needs room for two when L is 1.
     void upsample (const double* window, double* sub) const noexcept;
 
     // One output of the decimator from the decimatorWindow() newest frames of the oversampled
@@ -62,6 +62,8 @@ private:
 
     // Interpolator tap-major, four phases a tap (phases beyond L zero), oldest input first.
     alignas (32) double upKernel[DSP::interpolatorTaps][DSP::maxOversampling] {};
+    // The same, each phase twice, to meet a frame of two lanes in one vector.
+    alignas (32) double upKernelPairs[DSP::interpolatorTaps][2 * DSP::maxOversampling] {};
     // Decimator, oldest held sample first, behind one zero tap for the padding frame.
     alignas (32) double downKernel[DSP::maxDecimatorTaps + 1] {};
     // The same, each tap twice, to meet a frame of two lanes in one vector.
