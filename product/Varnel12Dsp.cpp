@@ -463,6 +463,7 @@ void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, in
 
     auto state = DSP::loadLanes<Double2> (&inputXfmrState[c]);
     auto flux = DSP::loadLanes<Double2> (&inputFlux[c]);
+    auto* transformed = up.append (length);
     for (int i = 0; i < length; ++i)
     {
         Double2 x {};
@@ -479,11 +480,12 @@ void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, in
         const auto m = x * (2.0 * s[Slot::phase] - 1.0);
         const auto line = s[Slot::micLine];
         const auto y = transformer (xfmrHighpass, state, flux, inputXfmrDrive, invSampleRate, xfmrLeak, m);
-        DSP::storeLanes (up.append (1), ((m - y) * line + y) * inputGain);
-        resampler.upsample (up.newest (DSP::interpolatorTaps), runSub[pair] + 2 * oversampling * i);
+        DSP::storeLanes (transformed + 2 * i, ((m - y) * line + y) * inputGain);
     }
     DSP::storeLanes (&inputXfmrState[c], state);
     DSP::storeLanes (&inputFlux[c], flux);
+
+    resampler.upsample (up.newest (DSP::interpolatorTaps - 1 + length), length, runSub[pair]);
 }
 
 // The oversampled chain for channels c and c + 1 side by side, sub-sample after sub-sample;
@@ -622,12 +624,11 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
     auto state = loadLanes<Double2> (&outputXfmrState[c]);
     auto flux = loadLanes<Double2> (&outputFlux[c]);
 
+    // The run's sub-samples are already in the line.
+    resampler.decimate (down.newest (resampler.decimatorWindow() + length * oversampling), length, runTransformed);
     for (int i = 0; i < length; ++i)
     {
-        // The run's sub-samples are already in the line: each window ends before its own.
-        const auto* window = down.newest (resampler.decimatorWindow() + (length - i) * oversampling);
-        const auto decimated = resampler.decimate (window) / inputGain;
-
+        const auto decimated = runTransformed[i] / inputGain;
         const auto* s = controls.at (i);
         const auto a = DSP::processRecord (s + Slot::outputFilterA, z[0][0], z[0][1], decimated);
         const auto b = micOutputGain * DSP::processRecord (s + Slot::outputFilterC, z[2][0], z[2][1],

@@ -45,13 +45,17 @@ public:
     // Frames the decimator reads per output.
     int decimatorWindow() const noexcept { return 32 * oversampling + 2; }
 
-    // The L sub-samples of the newest input frame: `window` holds the 33 newest input frames,
-    // oldest first; `sub` receives L frames, and needs room for two when L is 1.
-    void upsample (const double* window, double* sub) const noexcept;
+    // The L sub-samples of each of `count` input frames: `history` holds the 32 frames before
+    // the first of them and the `count` frames, oldest first; `sub` receives L frames per input
+    // frame, and needs room for one more when L is 1. A run at a time, since the frames'
+    // interpolations depend on nothing but the history and overlap.
+    void upsample (const double* history, int count, double* sub) const noexcept;
 
-    // One output of the decimator from the decimatorWindow() newest frames of the oversampled
-    // signal, oldest first (the oldest frame is not used: it pads the window to whole vectors).
-    DSP::Double2 decimate (const double* window) const noexcept;
+    // `count` outputs of the decimator, one per L frames of the oversampled signal: `history`
+    // holds the first output's window of decimatorWindow() frames and L more frames for each
+    // further output, oldest first (a window's oldest frame is not used: it pads the window to
+    // whole vectors).
+    void decimate (const double* history, int count, DSP::Double2* outputs) const noexcept;
 
     // Whether the wide form runs, here and in the engine's sections: decided at construction
     // from the processor's features. Tests turn it off to check the plain form.
