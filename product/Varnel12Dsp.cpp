@@ -541,10 +541,13 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     };
     const auto toneStages = [&] (Double2 r, int j) __attribute__ ((always_inline))
     {
-        const auto* s = controlsOf (j);
         auto t = triodes.triode2 (r);
         t = DSP::processFirstOrder (hp16.data(), hp16z, t);
-        t = DSP::processFirstOrder (s + Slot::bass, bassZ, t); // a first-order shelf
+        return DSP::processFirstOrder (controlsOf (j) + Slot::bass, bassZ, t); // a first-order shelf
+    };
+    const auto midTrebleStages = [&] (Double2 t, int j) __attribute__ ((always_inline))
+    {
+        const auto* s = controlsOf (j);
         t = DSP::processRecord (s + Slot::mid, mid1, mid2, t);
         t = DSP::processRecord (s + Slot::treble, treble1, treble2, t);
         return DSP::processFirstOrder (hp2.data(), hp2z, t * s[Slot::outputTaper]);
@@ -556,36 +559,32 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
         storeLanes (wet + 2 * j, y * controlsOf (j)[Slot::outputLevel]);
     };
 
-    // A run of a few sub-samples (a control glides) goes straight through: filling and
-    // emptying the pipeline would cost more than it overlaps.
-    constexpr int depth = 3;
-    if (subSamples <= depth)
+    // Pass j: group k takes sub-sample j - k, if the run has it. Each group takes its input
+    // from the group before it as that one left it in the pass before, so the groups run in
+    // reverse order.
+    constexpr int depth = 4;
+    Double2 first {}, second {}, third {}, fourth {};
+    const auto pass = [&] (int j, bool full) __attribute__ ((always_inline))
     {
-        for (int j = 0; j < subSamples; ++j)
-            outputStages (thirdStage (toneStages (inputStages (j), j)), j);
-    }
-    else
-    {
-        auto first = inputStages (0);
-        auto second = toneStages (first, 0);
-        first = inputStages (1);
-        auto third = thirdStage (second);
-        second = toneStages (first, 1);
-        first = inputStages (2);
-        for (int j = depth; j < subSamples; ++j)
-        {
-            outputStages (third, j - depth);
-            third = thirdStage (second);
+        const auto has = [&] (int k) { return full || (j - k >= 0 && j - k < subSamples); };
+        if (has (4))
+            outputStages (fourth, j - 4);
+        if (has (3))
+            fourth = thirdStage (third);
+        if (has (2))
+            third = midTrebleStages (second, j - 2);
+        if (has (1))
             second = toneStages (first, j - 1);
+        if (has (0))
             first = inputStages (j);
-        }
-        outputStages (third, subSamples - 3);
-        third = thirdStage (second);
-        second = toneStages (first, subSamples - 1);
-        outputStages (third, subSamples - 2);
-        third = thirdStage (second);
-        outputStages (third, subSamples - 1);
-    }
+    };
+    const auto filled = std::min (depth, subSamples);
+    for (int j = 0; j < filled; ++j)
+        pass (j, false);
+    for (int j = depth; j < subSamples; ++j)
+        pass (j, true);
+    for (int j = subSamples; j < subSamples + depth; ++j)
+        pass (j, false);
 
     const auto store = [c] (ChannelStates& state, int row, Double2 value) { storeLanes (&state[row][c], value); };
     store (svfLineState, 0, line1);

@@ -100,45 +100,50 @@ TEST (RealTime, BuildingBlocksDoNotAllocate)
     EXPECT_TRUE (std::isfinite (checksum));
 }
 
-// Every path of the engine's processing: gliding controls, runs of still ones, a tube switch,
-// both precisions, bypass, resting in silence and waking up.
+// Every path of the engine's processing, in both forms: gliding controls, runs of still
+// ones, a tube switch, both precisions, bypass, resting in silence and waking up.
 TEST (RealTime, EngineProcessingDoesNotAllocate)
 {
     const engine_test::FlushDenormals flush;
-    Varnel12Dsp engine (nullptr);
-    engine.prepareToPlay (48000.0, 512, 2, 2);
-    auto signal = engine_test::sine (2, 512.0 / 48000.0, 48000.0, 440.0, 0.3);
-    auto floats = std::vector<std::vector<float>> (2, std::vector<float> (512, 0.25f));
-    double* channels[] = { signal[0].data(), signal[1].data() };
-    float* floatChannels[] = { floats[0].data(), floats[1].data() };
-    auto silent = engine_test::silence (2, 512.0 / 48000.0, 48000.0);
-    double* silentChannels[] = { silent[0].data(), silent[1].data() };
-
-    auto rested = false;
+    for (const bool wide : { false, QMX::DSP::processorHasWideForm() })
     {
-        const AllocationCount heap;
-        for (int block = 0; block < 200; ++block)
+        SCOPED_TRACE (wide ? "wide form" : "plain form");
+        Varnel12Dsp engine (nullptr);
+        engine.resampler.wide = wide;
+        engine.prepareToPlay (48000.0, 512, 2, 2);
+        auto signal = engine_test::sine (2, 512.0 / 48000.0, 48000.0, 440.0, 0.3);
+        auto floats = std::vector<std::vector<float>> (2, std::vector<float> (512, 0.25f));
+        double* channels[] = { signal[0].data(), signal[1].data() };
+        float* floatChannels[] = { floats[0].data(), floats[1].data() };
+        auto silent = engine_test::silence (2, 512.0 / 48000.0, 48000.0);
+        double* silentChannels[] = { silent[0].data(), silent[1].data() };
+
+        auto rested = false;
         {
-            engine.parameterChanged (block % 11, block % 3 == 0 ? 1.0f : 0.3f);
-            engine.processDouble (512, channels, channels);
-            engine.processFloat (512, floatChannels, floatChannels);
-        }
-        engine.processBypassedDouble (512, channels, channels);
-        engine.processBypassedFloat (512, floatChannels, floatChannels);
-        engine.parameterChanged (0, 1.0f);
-        for (int block = 0; block < 5000 && ! rested; ++block)
-        {
-            std::fill (silent[0].begin(), silent[0].end(), 0.0);
-            std::fill (silent[1].begin(), silent[1].end(), 0.0);
+            const AllocationCount heap;
+            for (int block = 0; block < 200; ++block)
+            {
+                engine.parameterChanged (block % 11, block % 3 == 0 ? 1.0f : 0.3f);
+                engine.processDouble (512, channels, channels);
+                engine.processFloat (512, floatChannels, floatChannels);
+            }
+            engine.processBypassedDouble (512, channels, channels);
+            engine.processBypassedFloat (512, floatChannels, floatChannels);
+            engine.parameterChanged (0, 1.0f);
+            for (int block = 0; block < 5000 && ! rested; ++block)
+            {
+                std::fill (silent[0].begin(), silent[0].end(), 0.0);
+                std::fill (silent[1].begin(), silent[1].end(), 0.0);
+                engine.processDouble (512, silentChannels, silentChannels);
+                rested = engine.resting;
+            }
             engine.processDouble (512, silentChannels, silentChannels);
-            rested = engine.resting;
+            engine.processDouble (512, channels, channels);
+            EXPECT_EQ (heap.count(), 0);
         }
-        engine.processDouble (512, silentChannels, silentChannels);
-        engine.processDouble (512, channels, channels);
-        EXPECT_EQ (heap.count(), 0);
+        EXPECT_TRUE (rested);
+        EXPECT_FALSE (engine.resting) << "signal wakes it";
     }
-    EXPECT_TRUE (rested);
-    EXPECT_FALSE (engine.resting) << "signal wakes it";
 }
 
 TEST (RealTime, CountsAllocationsWhenThereAreSome)
