@@ -522,24 +522,32 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
     auto hp2z = load (highpass2State, 0), hp7z = load (highpass7State, 0), hp16bz = load (highpass16bState, 0);
     auto k1 = loadLanes<Double2> (&cathode1[c]), k3 = loadLanes<Double2> (&cathode3[c]), kOut = loadLanes<Double2> (&cathodeOut[c]);
 
-    // Four groups of stages, each a step behind the one before: in one pass the first group
-    // takes sub-sample j, the second j - 1, the third j - 2 and the output group j - 3. The
-    // chain's recurrences (three cathodes, a dozen filter states) then run side by side
-    // instead of each sub-sample waiting for the last one's way through the whole chain;
-    // every stage still computes exactly what it would unpipelined.
+    // Six groups of stages, each a step behind the one before: in one pass group k takes
+    // sub-sample j - k. The chain's recurrences (three cathodes, a dozen filter states) then
+    // run side by side instead of each sub-sample waiting for the last one's way through the
+    // whole chain, and no group's own way is much longer than a pass; every stage still
+    // computes exactly what it would unpipelined.
     const auto* in = runSub[pair];
     auto* wet = downHistory[(size_t) pair].append (subSamples);
-    const auto inputStages = [&] (int j) __attribute__ ((always_inline))
+
+    // The first triode, and beside it the Line lane, which needs only the input.
+    struct FirstGroup
+    {
+        Double2 plate, line;
+    };
+    const auto firstStages = [&] (int j) __attribute__ ((always_inline))
+    {
+        const auto x = loadLanes<Double2> (in + 2 * j);
+        const auto line = DSP::processStateVariable (controlsOf (j) + Slot::inputNetwork, line1, line2, lineLaneGain * x);
+        return FirstGroup { triodes.triode1 (x, k1), line };
+    };
+    const auto micStages = [&] (FirstGroup first, int j) __attribute__ ((always_inline))
     {
         const auto* s = controlsOf (j);
-        const auto* network = s + Slot::inputNetwork;
-        const auto x = loadLanes<Double2> (in + 2 * j);
-        const auto plate1 = triodes.triode1 (x, k1);
-        const auto lineLane = DSP::processStateVariable (network, line1, line2, lineLaneGain * x);
-        const auto micLane = DSP::processStateVariable (network, mic1, mic2, micLaneGain * (micPadGain * plate1));
-        return micLane + (lineLane - micLane) * s[Slot::micLine];
+        const auto mic = DSP::processStateVariable (s + Slot::inputNetwork, mic1, mic2, micLaneGain * (micPadGain * first.plate));
+        return mic + (first.line - mic) * s[Slot::micLine];
     };
-    const auto toneStages = [&] (Double2 r, int j) __attribute__ ((always_inline))
+    const auto bassStages = [&] (Double2 r, int j) __attribute__ ((always_inline))
     {
         auto t = triodes.triode2 (r);
         t = DSP::processFirstOrder (hp16.data(), hp16z, t);
@@ -559,24 +567,27 @@ void Varnel12Dsp::oversampledRun (int pair, int subSamples, const TubeSelection&
         storeLanes (wet + 2 * j, y * controlsOf (j)[Slot::outputLevel]);
     };
 
-    // Pass j: group k takes sub-sample j - k, if the run has it. Each group takes its input
-    // from the group before it as that one left it in the pass before, so the groups run in
-    // reverse order.
-    constexpr int depth = 4;
-    Double2 first {}, second {}, third {}, fourth {};
+    // Pass j, with the groups that have a sub-sample (all of them once the pipeline is full).
+    // Each group takes what the group before it left in the pass before, so the groups run
+    // last first.
+    constexpr int depth = 5;
+    FirstGroup first {};
+    Double2 mixed {}, toned {}, shaped {}, third {};
     const auto pass = [&] (int j, bool full) __attribute__ ((always_inline))
     {
         const auto has = [&] (int k) { return full || (j - k >= 0 && j - k < subSamples); };
+        if (has (5))
+            outputStages (third, j - 5);
         if (has (4))
-            outputStages (fourth, j - 4);
+            third = thirdStage (shaped);
         if (has (3))
-            fourth = thirdStage (third);
+            shaped = midTrebleStages (toned, j - 3);
         if (has (2))
-            third = midTrebleStages (second, j - 2);
+            toned = bassStages (mixed, j - 2);
         if (has (1))
-            second = toneStages (first, j - 1);
+            mixed = micStages (first, j - 1);
         if (has (0))
-            first = inputStages (j);
+            first = firstStages (j);
     };
     const auto filled = std::min (depth, subSamples);
     for (int j = 0; j < filled; ++j)
