@@ -23,27 +23,15 @@ shift 3
 formats=("$@")
 [ $# -gt 0 ] || formats=(VST3 LV2)
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
 preset="Smooth Organ"
-
-for tool in ardour7-lua "$scanner"; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "FAIL: $tool is missing: the DAW suite needs Debian's ardour package (scripts/setup installs it)"
-        exit 1
-    fi
-done
+source "$here/private_ardour.sh"
+require_ardour
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share" LV2_PATH="$work/home/.lv2"
-mkdir -p "$HOME/.vst3" "$LV2_PATH"
-cp -r "$vst3" "$HOME/.vst3/"
+private_home "$work"
+install_vst3 "$vst3"
 cp -r "$lv2" "$LV2_PATH/"
-# Ardour 7.3 takes a cache entry written in the same second as the module's mtime for stale and
-# then ignores the plug-in: give the copied bundle an mtime well before the scan.
-find "$HOME/.vst3" -exec touch -d "1 minute ago" {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$HOME/.vst3/$(basename "$vst3")"
 
 "$render" --list-presets > "$work/presets.txt"
 # The preset's values as the plug-in itself saves them; a moment of silence is input enough.

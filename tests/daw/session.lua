@@ -10,6 +10,10 @@
 --   reopen  FORMAT DIR PRESET_STATE                      reopen the saved session, save a snapshot,
 --                                                        bounce the track through the plug-in
 --   compare FORMAT CHECK EXPECTED.wav ACTUAL.wav         residual of a bounce
+--   speed   FORMAT DIR INSTANCES SECONDS                 (scripts/ardour-bounce-speed) record
+--                                                        SECONDS of the test signal, bounce it
+--                                                        through INSTANCES plug-ins in a row
+--                                                        three times, print the fastest
 
 local command, format = arg[1], arg[2]
 local kinds = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2 }
@@ -232,13 +236,13 @@ end
 
 -- A few seconds of the Dummy backend's swelling sine sweep, recorded on a stereo track: the
 -- same audio the plug-in later plays from disk, and the input of the reference render.
-local function record_signal(session, dir)
+local function record_signal(session, dir, seconds)
 	local track = new_track(session, "Signal")
 	ARDOUR.LuaAPI.usleep(200000)
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	session:maybe_enable_record(false)
 	session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-	ARDOUR.LuaAPI.usleep(2500000)
+	ARDOUR.LuaAPI.usleep(math.floor((seconds or 2.5) * 1000000))
 	session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	ARDOUR.LuaAPI.usleep(500000)
 	session:disable_record(false, false)
@@ -341,6 +345,39 @@ local function reopen(dir, preset_state)
 	close_session()
 end
 
+-- The time Ardour takes to bounce the recorded signal through a row of plug-ins with their
+-- default program, as realtime factor per plug-in: the audio's length times the number of
+-- plug-ins over the wall-clock time of the fastest of three bounces.
+local function speed(dir, instances, seconds)
+	start_engine("Sine Sweep Swell")
+	local name = dir:match("([^/]+)$")
+	local session = create_session(dir, name, 48000)
+	assert(session, "cannot create a session in " .. dir)
+	local track = record_signal(session, dir, seconds)
+	local last
+	for i = 1, instances do
+		last = ARDOUR.LuaAPI.new_plugin(session, "Varnel-12", kinds[format], "")
+		assert(not last:isnil(), "Ardour cannot instantiate Varnel-12")
+		track:add_processor_by_index(last, i - 1, nil, true)
+	end
+	-- Past the start-up tube switch's fade-in.
+	ARDOUR.LuaAPI.usleep(1000000)
+
+	local from, to = session:current_start_sample(), session:current_end_sample()
+	local fastest
+	for _ = 1, 3 do
+		local start = ARDOUR.LuaAPI.monotonic_time()
+		local region = track:bounce_range(from, to, ARDOUR.InterThreadInfo(), last, true, "speed", false)
+		assert(region and not region:isnil(), "Ardour did not bounce the track")
+		local elapsed = (ARDOUR.LuaAPI.monotonic_time() - start) / 1e6
+		fastest = math.min(fastest or elapsed, elapsed)
+	end
+	local audio = (to - from) / 48000
+	print(string.format("varnel12: SPEED %s %d plug-ins, %.1f s bounced in %.3f s: %.1f x realtime per plug-in",
+		format, instances, audio, fastest, audio * instances / fastest))
+	close_session()
+end
+
 local function compare(check, expected_path, actual_path)
 	local expected, bounce = read_wav(expected_path), read_wav(actual_path)
 	local n, frame = #expected.samples, function(i) return (i - 1) // expected.channels end
@@ -367,6 +404,8 @@ local ok, failure = pcall(function()
 		reopen(arg[3], arg[4])
 	elseif command == "compare" then
 		compare(arg[3], arg[4], arg[5])
+	elseif command == "speed" then
+		speed(arg[3], tonumber(arg[4]), tonumber(arg[5]))
 	else
 		error("unknown command " .. tostring(command))
 	end
