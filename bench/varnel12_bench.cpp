@@ -231,6 +231,23 @@ std::vector<EngineKind> engineKinds()
     return kinds;
 }
 
+// A value of an enumeration with the name it goes by in the benchmarks' names.
+template <typename Enum>
+struct Named
+{
+    Enum value;
+    const char* name;
+};
+
+template <typename Enum, size_t count>
+const char* nameOf (const Named<Enum> (&names)[count], Enum value)
+{
+    for (const auto& named : names)
+        if (named.value == value)
+            return named.name;
+    return "";
+}
+
 // A playing track with its controls still; one whose automation moves a knob in every
 // block, so that the controls glide all the time; a track that has been silent for a while.
 enum class Activity
@@ -240,17 +257,13 @@ enum class Activity
     silent
 };
 
+constexpr Named<Activity> activityNames[] = { { Activity::playing, "playing" }, { Activity::gliding, "gliding" },
+                                              { Activity::silent, "silent" } };
 constexpr Activity activities[] = { Activity::playing, Activity::gliding, Activity::silent };
 
 const char* activityName (Activity activity)
 {
-    switch (activity)
-    {
-        case Activity::playing: return "playing";
-        case Activity::gliding: return "gliding";
-        case Activity::silent: break;
-    }
-    return "silent";
+    return nameOf (activityNames, activity);
 }
 
 // Past the start-up tube switch and the glides it sets off; a silent track has been silent
@@ -378,22 +391,12 @@ enum class Section
     output
 };
 
+constexpr Named<Section> sectionNames[] = { { Section::input, "input" }, { Section::chain, "chain" }, { Section::output, "output" } };
 constexpr Section sections[] = { Section::input, Section::chain, Section::output };
-
-const char* sectionName (Section section)
-{
-    switch (section)
-    {
-        case Section::input: return "input";
-        case Section::chain: return "chain";
-        case Section::output: break;
-    }
-    return "output";
-}
 
 std::string sectionRunName (Section section, double rate)
 {
-    return std::string ("section/") + sectionName (section) + "/" + std::to_string ((int) rate);
+    return std::string ("section/") + nameOf (sectionNames, section) + "/" + std::to_string ((int) rate);
 }
 
 // One section of this tree's engine in the form it runs here, run after run, on a stereo
