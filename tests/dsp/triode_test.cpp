@@ -100,6 +100,22 @@ TEST (TableLookup, ZeroVoltsFallsBetweenTheMiddleElements)
     EXPECT_TRUE (std::isfinite (tableLookup (table, std::numeric_limits<double>::quiet_NaN(), table[0])));
 }
 
+// The two-lane lookup finds its index its own way; each lane must give what one lane alone
+// gives (up to the last bit at the top end), at the ends, beyond them and between points.
+TEST (TableLookup, TwoLanesAgreeWithOne)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const double positions[] = { nan, -1e300, -3e9, -0.5, 0.0, 0.25, 1023.5, 2045.75, 2046.0, 2046.5, 2047.0, 2047.25, 3e9, 1e300 };
+    const auto* table = TRIODE3[3];
+    for (const auto low : positions)
+        for (const auto high : positions)
+        {
+            const auto pair = tableAt (table, QMX::DSP::Double2 { low, high });
+            EXPECT_DOUBLE_EQ (pair[0], tableAt (table, low)) << low;
+            EXPECT_DOUBLE_EQ (pair[1], tableAt (table, high)) << high;
+        }
+}
+
 namespace
 {
 constexpr double oversampledRate = 176400.0;
