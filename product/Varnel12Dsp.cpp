@@ -293,8 +293,8 @@ void Varnel12Dsp::armTubeSwitch() noexcept
 //==============================================================================
 void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int numInputs, int numOutputs)
 {
-    // The engine runs sample by sample and nothing in it depends on the block size, so a host
-    // that prepares again with only another block size (as some do before an export) keeps the
+    // Nothing the engine computes depends on how the host cuts its blocks, so a host that
+    // prepares again with only another block size (as some do before an export) keeps the
     // running controls instead of starting over muted on the defaults.
     blockSize = newBlockSize;
 
