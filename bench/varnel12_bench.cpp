@@ -159,7 +159,7 @@ void triodeSection (benchmark::State& state)
     constexpr int factor = 4;
     QMX::TriodeStages stages;
     stages.prepare (rate * factor);
-    const QMX::TubeSelection tube { 0, 1, 1.0 };
+    const QMX::TriodeRun run (stages, { 0, 1, 1.0 });
     long long n = 0;
     double cathodes[2][3] {};
 
@@ -168,8 +168,8 @@ void triodeSection (benchmark::State& state)
         const auto x = (double) (n++ % 401) * 0.01 - 2.0;
         for (auto& cathode : cathodes)
         {
-            const auto y = stages.triode2 (stages.triode1 (x, cathode[0], tube) * 0.05 - 5.0, tube);
-            benchmark::DoNotOptimize (stages.outputStage (stages.triode3 (y * 0.01, cathode[1], tube) * 0.01, cathode[2], tube));
+            const auto y = run.triode2 (run.triode1 (x, cathode[0]) * 0.05 - 5.0);
+            benchmark::DoNotOptimize (run.outputStage (run.triode3 (y * 0.01, cathode[1]) * 0.01, cathode[2]));
         }
     }
 

@@ -59,7 +59,7 @@ Lanes pow8 (Lanes x) noexcept
 // multiply-add, and the flux's own leak is applied as a factor beside it.
 template <typename Lanes>
 Lanes transformer (const DSP::CoefficientRecord& highpass, Lanes& state, Lanes& flux,
-                   double drive, double invSampleRate, double leak, Lanes x) noexcept
+                   double fluxGain, double fluxKeep, Lanes x) noexcept
 {
     using namespace DSP::Coeff;
     const auto d = flux;
@@ -68,7 +68,7 @@ Lanes transformer (const DSP::CoefficientRecord& highpass, Lanes& state, Lanes& 
     const Lanes direct = highpass[b0] * x;
     const Lanes y = (direct + state) - squeeze * direct;
     state = highpass[b1] * squeezed - highpass[a1] * y;
-    flux = DSP::clampLanes (d * (1.0 - leak) + (invSampleRate * drive) * y, -1.0, 1.0);
+    flux = DSP::clampLanes (d * fluxKeep + fluxGain * y, -1.0, 1.0);
     return y;
 }
 
@@ -322,7 +322,6 @@ void Varnel12Dsp::prepareToPlay (double newSampleRate, int newBlockSize, int num
         // state is the processed output itself, which has to fall below -160 dBFS too.
         restAfter = (long long) std::ceil (20.0 * 0.09 * sampleRate);
 
-        invSampleRate = 1.0 / sampleRate;
         designFixedFilters();
         bank.targets[Slot::tubeGain] = 1.0;
         setDefaultParameters();
@@ -356,7 +355,11 @@ void Varnel12Dsp::designFixedFilters()
     stages.prepare (rate);
 
     outputXfmrGain = 1.0;
-    xfmrLeak = 1.0 - std::exp (-1.0 / sampleRate);
+    const auto leak = 1.0 - std::exp (-1.0 / sampleRate);
+    const auto invSampleRate = 1.0 / sampleRate;
+    xfmrFluxKeep = 1.0 - leak;
+    inputXfmrFluxGain = invSampleRate * inputXfmrDrive;
+    outputXfmrFluxGain = invSampleRate * outputXfmrDrive;
     DSP::prototype (xfmrHighpass.data(), Type::HighPass1, rate, 0.53, 1.0, 1.0);
 
     // Output filters at the base rate, designed as boosts and inverted: -12 dB at 700 Hz,
@@ -479,7 +482,7 @@ void Varnel12Dsp::inputRun (int pair, const Sample* const* inputs, int start, in
         const auto* s = controls.at (i);
         const auto m = x * (2.0 * s[Slot::phase] - 1.0);
         const auto line = s[Slot::micLine];
-        const auto y = transformer (xfmrHighpass, state, flux, inputXfmrDrive, invSampleRate, xfmrLeak, m);
+        const auto y = transformer (xfmrHighpass, state, flux, inputXfmrFluxGain, xfmrFluxKeep, m);
         DSP::storeLanes (transformed + 2 * i, ((m - y) * line + y) * inputGain);
     }
     DSP::storeLanes (&inputXfmrState[c], state);
@@ -644,7 +647,7 @@ void Varnel12Dsp::outputRun (int pair, Sample* const* outputs, int start, int le
         const auto b = micOutputGain * DSP::processRecord (s + Slot::outputFilterC, z[2][0], z[2][1],
                                                            DSP::processRecord (s + Slot::outputFilterB, z[1][0], z[1][1], decimated));
         const auto o = (a * lineOutputGain - b) * s[Slot::micLine] + b;
-        runTransformed[i] = transformer (xfmrHighpass, state, flux, outputXfmrDrive, invSampleRate, xfmrLeak, o);
+        runTransformed[i] = transformer (xfmrHighpass, state, flux, outputXfmrFluxGain, xfmrFluxKeep, o);
     }
 
     for (int k = 0; k < 3; ++k)

@@ -146,16 +146,16 @@ public:
     float bassValue = 0.5f, midValue = 0.5f, trebleValue = 0.5f, inputValue = 0.5f, outputValue = 0.5f;
 
     SmoothingBank bank;
-    double invSampleRate = 0.0;
     int oversampling = 1;
     Resampler resampler;
 
     // Transformers: a high-pass that drives a flux integrator, which squeezes the signal as it
-    // nears saturation.
+    // nears saturation. Per sample the flux keeps `xfmrFluxKeep` of itself (it leaks) and
+    // takes in the high-passed signal times the transformer's drive over the sample rate.
     double outputXfmrGain = 1.0;
-    double inputXfmrDrive = 48.3412769135275;
-    double outputXfmrDrive = 1.74028596888699;
-    double xfmrLeak = 0.0;
+    static constexpr double inputXfmrDrive = 48.3412769135275;
+    static constexpr double outputXfmrDrive = 1.74028596888699;
+    double xfmrFluxKeep = 1.0, inputXfmrFluxGain = 0.0, outputXfmrFluxGain = 0.0;
     DSP::CoefficientRecord xfmrHighpass {};
     double inputFlux[maxChannels] {}, outputFlux[maxChannels] {};
     double inputXfmrState[maxChannels] {}, outputXfmrState[maxChannels] {};

@@ -122,23 +122,12 @@ struct TubeSelection
     int curve() const noexcept { return tubeRow + bias; }
 };
 
-// Each stage runs one channel (double) or two adjacent channels side by side (DSP::Double2).
-// The cathode states are the caller's, so that a run of samples keeps them in registers.
+// The stages' coefficients for the oversampled rate they run at; TriodeRun runs them.
 class TriodeStages
 {
 public:
     // Glide coefficients for the oversampled rate the stages run at.
     void prepare (double oversampledRate);
-
-    template <typename Lanes>
-    Lanes triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept;
-    // Centred on the curve's output at 0 V: this stage has no cathode state to bias it.
-    template <typename Lanes>
-    Lanes triode2 (Lanes r, const TubeSelection& tube) const noexcept;
-    template <typename Lanes>
-    Lanes triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept;
-    template <typename Lanes>
-    Lanes outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept;
 
     // The second triode's output at 0 V.
     static double triode2Rest (const TubeSelection& tube) noexcept
@@ -155,7 +144,9 @@ public:
 };
 
 // The stages for one tube selection, with everything a sample needs that does not change
-// from one sample to the next worked out once, for a run of samples.
+// from one sample to the next worked out once, for a run of samples. Each stage runs one
+// channel (double) or two adjacent channels side by side (DSP::Double2); the cathode states
+// are the caller's, so that a run of samples keeps them in registers.
 //
 // A cathode that follows its plate through a low-pass moves from vk to
 // vk + ((rail - plate) * ratio - vk) * coeff. It is worked as vk * keep + rest - pull * curve,
@@ -187,6 +178,7 @@ public:
         return gain * curve;
     }
 
+    // Centred on the curve's output at 0 V: this stage has no cathode state to bias it.
     template <typename Lanes>
     Lanes triode2 (Lanes r) const noexcept
     {
@@ -222,30 +214,6 @@ private:
     double steps3, rest3, pull3;
     double keepOut, restOut, pullOut, gainOut;
 };
-
-template <typename Lanes>
-Lanes TriodeStages::triode1 (Lanes x, Lanes& cathode, const TubeSelection& tube) const noexcept
-{
-    return TriodeRun (*this, tube).triode1 (x, cathode);
-}
-
-template <typename Lanes>
-Lanes TriodeStages::triode2 (Lanes r, const TubeSelection& tube) const noexcept
-{
-    return TriodeRun (*this, tube).triode2 (r);
-}
-
-template <typename Lanes>
-Lanes TriodeStages::triode3 (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
-{
-    return TriodeRun (*this, tube).triode3 (h, cathode);
-}
-
-template <typename Lanes>
-Lanes TriodeStages::outputStage (Lanes h, Lanes& cathode, const TubeSelection& tube) const noexcept
-{
-    return TriodeRun (*this, tube).outputStage (h, cathode);
-}
 
 // Per-channel resting states, [Mic/Line][bias][tube][entry], in the engine's state order.
 constexpr int steadyEntries = 29;

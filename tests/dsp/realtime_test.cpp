@@ -81,16 +81,16 @@ TEST (RealTime, BuildingBlocksDoNotAllocate)
 
         TriodeStages stages;
         stages.prepare (176400.0);
-        const TubeSelection tube { 2, 1, tubeGain (1) };
+        const TriodeRun run (stages, { 2, 1, tubeGain (1) });
         double state[2] = {}, svfState[2] = {}, cathodes[3] = {};
         for (int n = 0; n < 1000; ++n)
         {
             const auto x = std::sin (0.01 * n);
-            auto y = stages.triode1 (x, cathodes[0], tube);
+            auto y = run.triode1 (x, cathodes[0]);
             y = processStateVariable (svf.data(), svfState[0], svfState[1], y);
-            y = stages.triode2 (y, tube);
+            y = run.triode2 (y);
             y = processRecord (record.data(), state, y);
-            y = stages.outputStage (stages.triode3 (y, cathodes[1], tube), cathodes[2], tube);
+            y = run.outputStage (run.triode3 (y, cathodes[1]), cathodes[2]);
             engine.meter.update (y);
             checksum += y + engine.getMeterValue (0) + steady[0][1][1][2];
         }

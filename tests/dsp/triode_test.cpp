@@ -136,16 +136,16 @@ TEST (TriodeStages, CathodesFollowTheirPlates)
 {
     TriodeStages stages;
     stages.prepare (oversampledRate);
-    const auto tube = selection (0, 0);
+    const TriodeRun run (stages, selection (0, 0));
     double cathode1 = 0.0, cathode3 = 1.0, cathodeOut = 0.0;
 
-    const auto plate1 = stages.triode1 (0.0, cathode1, tube);
+    const auto plate1 = run.triode1 (0.0, cathode1);
     EXPECT_NEAR (timeConstant (0.0, cathode1, (172.0 - plate1) * 0.008181818181818182), 0.09, 1e-9);
 
-    const auto plateOut = stages.outputStage (0.0, cathodeOut, tube);
+    const auto plateOut = run.outputStage (0.0, cathodeOut);
     EXPECT_NEAR (timeConstant (0.0, cathodeOut, (305.0 - plateOut / 0.3) * 0.03133333333333333), 0.05875, 1e-9);
 
-    const auto plate3 = stages.triode3 (0.0, cathode3, tube);
+    const auto plate3 = run.triode3 (0.0, cathode3);
     EXPECT_DOUBLE_EQ (cathode3, (180.0 - plate3) / 2200.0) << "the third triode's cathode follows at once";
 }
 
@@ -153,19 +153,17 @@ TEST (TriodeStages, TubeGainScalesEveryStage)
 {
     for (int tube : { 1, 2 })
     {
-        TriodeStages unity, scaled;
-        unity.prepare (oversampledRate);
-        scaled.prepare (oversampledRate);
-        TubeSelection plain { 2 * tube, 1, 1.0 };
-        const auto withGain = selection (tube, 1);
+        TriodeStages stages;
+        stages.prepare (oversampledRate);
+        const TriodeRun unity (stages, { 2 * tube, 1, 1.0 }), scaled (stages, selection (tube, 1));
 
         const double expectedDb = TUBEDBTABLE[tube];
         const auto db = [] (double a, double b) { return 20.0 * std::log10 (a / b); };
         double cathodes[2][3] {};
-        EXPECT_NEAR (db (scaled.triode1 (0.3, cathodes[0][0], withGain), unity.triode1 (0.3, cathodes[1][0], plain)), expectedDb, 1e-9);
-        EXPECT_NEAR (db (scaled.triode2 (0.3, withGain), unity.triode2 (0.3, plain)), expectedDb, 1e-9);
-        EXPECT_NEAR (db (scaled.triode3 (0.3, cathodes[0][1], withGain), unity.triode3 (0.3, cathodes[1][1], plain)), expectedDb, 1e-9);
-        EXPECT_NEAR (db (scaled.outputStage (0.3, cathodes[0][2], withGain), unity.outputStage (0.3, cathodes[1][2], plain)), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.triode1 (0.3, cathodes[0][0]), unity.triode1 (0.3, cathodes[1][0])), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.triode2 (0.3), unity.triode2 (0.3)), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.triode3 (0.3, cathodes[0][1]), unity.triode3 (0.3, cathodes[1][1])), expectedDb, 1e-9);
+        EXPECT_NEAR (db (scaled.outputStage (0.3, cathodes[0][2]), unity.outputStage (0.3, cathodes[1][2])), expectedDb, 1e-9);
     }
     EXPECT_NEAR (20.0 * std::log10 (tubeGain (2)), -1.0, 1e-12);
 }
@@ -174,7 +172,7 @@ TEST (TriodeStages, SecondTriodeIsSilentOnSilence)
 {
     TriodeStages stages;
     for (int curve = 0; curve < 6; ++curve)
-        EXPECT_NEAR (stages.triode2 (0.0, { curve & ~1, curve & 1, 1.0 }), 0.0, 1e-12) << curve;
+        EXPECT_NEAR (TriodeRun (stages, { curve & ~1, curve & 1, 1.0 }).triode2 (0.0), 0.0, 1e-12) << curve;
 }
 
 TEST (SteadyValues, AreTheRestingPointsOfTheStages)
@@ -185,17 +183,17 @@ TEST (SteadyValues, AreTheRestingPointsOfTheStages)
         {
             SCOPED_TRACE (std::to_string (bias) + "/" + std::to_string (tube));
             const auto* steady = steadyValues()[1][bias][tube];
-            const auto tubeSelection = selection (tube, bias);
 
             // From cold, five seconds of silence brings every cathode to its resting point.
             TriodeStages stages;
             stages.prepare (oversampledRate);
+            const TriodeRun run (stages, selection (tube, bias));
             double cathode1 = 0.0, cathode3 = 0.0, cathodeOut = 0.0;
             for (int i = 0; i < 5 * (int) oversampledRate; ++i)
             {
-                stages.triode1 (0.0, cathode1, tubeSelection);
-                stages.triode3 (0.0, cathode3, tubeSelection);
-                stages.outputStage (0.0, cathodeOut, tubeSelection);
+                run.triode1 (0.0, cathode1);
+                run.triode3 (0.0, cathode3);
+                run.outputStage (0.0, cathodeOut);
             }
             EXPECT_NEAR (cathode1, steady[2], 1e-9);
             EXPECT_NEAR (cathode3, steady[13], 1e-9);
